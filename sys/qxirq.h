@@ -1,0 +1,32 @@
+// Time base and random numbers. Every qxirq_ time function forwards to its
+// drv_irq_ namesake; the random numbers come from the C library's rand, never
+// seeded, so every run draws the same sequence.
+#pragma once
+
+extern int secbase;
+extern float qxirq_uptime;
+
+void qxirq_Init(void* arg);
+void qxirq_Exit();
+void qxirq_ResetTime();
+float qxirq_GetDeltaTime();
+int qxirq_GetTime();
+void qxirq_Sleep(int units);  // microseconds on the handheld, milliseconds on the desktop
+
+int qxirq_GetRand();
+int qxirq_GetRandI();
+int qxirq_GetRandB();
+int qxirq_GetRandP();
+float qxirq_GetRandF(float a, float b);
+double qxirq_GetRandD(double a, double b);
+
+// Test hook: while set (non-zero), GetDeltaTime returns this fixed frame time
+// instead of reading the clock, so replays run the same on any machine.
+void qxirq_SetFixedDelta(float seconds);
+
+void drv_irq_Init(void* arg);
+void drv_irq_Exit();
+void drv_irq_ResetTime();
+float drv_irq_GetDeltaTime();
+int drv_irq_GetTime();
+void drv_irq_Sleep(int units);
