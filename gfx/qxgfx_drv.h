@@ -1,0 +1,56 @@
+// The boundary between the graphics library and its platform display driver.
+// The library keeps every buffer's pixels in a driver buffer (drv_sGfx) made by
+// drv_gfx_CreateGfx in the one format of the display; the platform driver
+// (drv/handheld/drv_gfx.cpp over SDL, drv/desktop/ for the skinned window) opens
+// the screen and shows the back buffer on it. Nothing here touches a platform API.
+#pragma once
+#include <cstdint>
+
+#include "gfx/qxgfx.h"
+
+// A driver buffer: rows without padding, one mask byte per pixel.
+struct drv_sGfx {
+    int format;               // TxFormat of the pixels: 3 (8 bits), 4 (15), 5 (16), 6 (24), 8 (32); not read
+    int width;
+    int height;
+    int pitch;                // width * bytespixel
+    int size;                 // pitch * height
+    int bytespixel;
+    int bitspixel;
+    unsigned char* pixels;    // width * height * bytespixel
+    uint32_t* palette;        // qxgfx_palette
+    unsigned char* mask;      // coverage 0-255 per pixel (255 opaque); may be null
+    uint32_t colorkey;        // 0x00RRGGBB
+    unsigned char colorkey_enabled;
+};
+
+// Physical screen of the handheld display driver (320, 240, 16) and the depth
+// asked for by the last mode set.
+extern int sys_w;
+extern int sys_h;
+extern int sys_bpp;
+extern int sys_fullscreen_bpp;
+extern drv_sGfx* BackBuffer;
+extern drv_sGfx* FrontBuffer;
+
+// Platform half (one implementation per platform).
+int drv_gfx_Init(void* param);
+void drv_gfx_Exit();
+int drv_gfx_SetDisplayMode(int w, int h, int bpp, bool fullscreen, int refresh);
+void drv_gfx_ReleaseMode();
+int drv_gfx_FlipScreen(void* back, bool wait);
+void drv_gfx_WaitVBI();
+
+// Buffer half: plain heap memory (drv/handheld/drv_gfxbuf.cpp, shared by every platform).
+drv_sGfx* drv_gfx_CreateGfx(int w, int h);
+void drv_gfx_DeleteGfx(void* gfx);
+drv_sGfx* drv_gfx_GetBackBuffer();
+drv_sGfx* drv_gfx_GetFrontBuffer();
+drv_sGfx* drv_gfx_GetStretchBuffer();
+unsigned char* drv_gfx_GetGFXptr(void* gfx, _surface* s);
+void drv_gfx_UnGetGFXptr(void* gfx);
+unsigned char* drv_gfx_GetMaskptr(void* gfx, _surface* s);
+void drv_gfx_UnGetMaskptr(void* gfx);
+void drv_gfx_SetColorKey(void* gfx, uint32_t color);
+void drv_gfx_EnableColorKey(void* gfx);
+void drv_gfx_DisableColorKey(void* gfx);

@@ -1,0 +1,80 @@
+// Textures: decoded pictures in memory, independent of the display's pixel
+// format. PNG files are decoded into them (drv_tex_ReadTexture), they convert
+// between formats (txCopyTexture), and qxgfx_RestoreTexture (gfx/qxgfx.h) turns
+// one into a gfx buffer's pixels and mask.
+#pragma once
+#include <cstdint>
+
+#include "gfx/qxgfx.h"
+
+struct qxfile_sMAPFILE;
+
+enum TxFormat {
+    TX_KEEP = 0,      // keep the source's format (argument of LoadTexture only)
+    TX_RGB332 = 1,
+    TX_GREY8 = 2,
+    TX_PAL8 = 3,      // index into a 256-entry 0x00RRGGBB palette
+    TX_RGB555 = 4,
+    TX_RGB565 = 5,
+    TX_BGR24 = 6,     // bytes blue, green, red
+    TX_PLANAR24 = 7,  // per row: all red bytes, then all green, then all blue
+    TX_BGRA32 = 8,    // 0xAARRGGBB little-endian
+    TX_EMPTY = 9,
+};
+
+// Bytes per pixel of a format: below 4 one, 4-5 two, 6-7 three, else four.
+int txBytesPerPixel(int format);
+
+struct _texture {
+    int32_t format;           // TxFormat
+    int32_t width;
+    int32_t height;
+    int32_t pitch;            // width * bytes per pixel
+    int32_t size;             // width * height * bytes per pixel
+    unsigned char* data;      // rows without padding, top row first
+    uint32_t* palette;        // 256 entries, format 3 only
+    unsigned char* plane;     // optional byte per pixel, copied along by conversions
+};
+
+class qxgfx_CTexture {
+public:
+    qxgfx_CTexture();
+    qxgfx_CTexture(int w, int h, TxFormat f);
+    ~qxgfx_CTexture();
+    qxgfx_CTexture(const qxgfx_CTexture&) = delete;
+
+    void CleanUp();
+    void Clear(unsigned char v);
+    void FlipH();
+    void FlipV();
+    qxgfx_CTexture& operator=(const qxgfx_CTexture& other);
+    qxgfx_CTexture& operator=(qxgfx_CTexture* other);
+    // New heap texture (free with txFreeTexture) holding these pixels in format f;
+    // null when f is not a target format or memory runs out.
+    _texture* CloneTexture(TxFormat f);
+    int LoadTexture(const char* file, TxFormat f);
+    // Takes over t's storage (t is left empty).
+    void Adopt(_texture* t);
+
+    _texture m_tx;
+};
+
+// Allocates t's storage for w x h pixels of format f (palette for format 3);
+// 0 on success. The pixels are not cleared.
+int txAllocTexture(_texture* t, int w, int h, int format);
+// Frees t's data, palette and plane and leaves it an empty texture.
+void txFreeTexture(_texture* t);
+int txReadTexture(const char* file, _texture* t);
+// Converts src's pixels into dst, which already has its format and storage of
+// the same size. Pairs that have no conversion leave dst unchanged (result 1).
+int txCopyTexture(_texture* dst, const _texture* src);
+
+// Converts one texture pixel at p of the given format to 0x00RRGGBB.
+uint32_t txPixelColor(const _texture* t, const unsigned char* p);
+
+// PNG decoding from memory; 0 on success, t left empty on failure.
+int drv_tex_ReadTexture(qxfile_sMAPFILE* in, _texture* t);
+// Same decoder over a plain memory block (for callers without a map-file view).
+int drv_tex_ReadTextureMem(const unsigned char* data, long size, _texture* t);
+// Writes t as a PNG file; 0 on success.
+int drv_tex_SaveScreenShot(const char* path, _texture* t);
