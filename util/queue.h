@@ -18,9 +18,14 @@ template <class T>
 class queue {
 public:
     queue() {}
+    // Leaves an empty queue behind, so that a late caller during static
+    // destruction (the allocator's record list) finds nothing rather than
+    // freed arrays.
     ~queue() {
         free(m_first);
         free(m_second);
+        m_first = m_second = m_end = m_spare_end = nullptr;
+        m_count = m_spare_count = m_capacity = m_cursor = 0;
     }
     queue(const queue&) = delete;
     queue& operator=(const queue&) = delete;
@@ -37,6 +42,8 @@ public:
         T** b = (T**)realloc(m_second, sizeof(T*) * cap);
         if (b) m_second = b;
         if (!a || !b) {
+            // One array may have moved already: keep the end pointers valid.
+            update_ends();
             CDebug::__nil__("Expand queue failed");
             return false;
         }
