@@ -2,6 +2,7 @@
 #include "sys/qxdebug.h"
 #include "util/queue.h"
 
+#include <climits>
 #include <cstring>
 
 static const int GUARD = 32;
@@ -24,7 +25,9 @@ static void note_growth(int delta) {
 }
 
 static unsigned char* new_block(int size) {
-    if (size < 0) return nullptr;
+    // Sizes whose block (size + guards) does not fit an int are refused here,
+    // before the addition could overflow.
+    if (size < 0 || size > INT_MAX - 2 * GUARD) return nullptr;
     unsigned char* block = (unsigned char*)drv_mem_alloc(size + 2 * GUARD);
     if (!block) return nullptr;
     memset(block, GUARD_BYTE, GUARD);
@@ -45,21 +48,30 @@ static qxmem_sMEM* find_record(void* p) {
 void* qxmem_allocX(int size) {
     unsigned char* user = new_block(size);
     if (!user) return nullptr;
-    note_growth(size);
     qxmem_sMEM* rec = find_record(nullptr);
     if (!rec) {
+        // A block without a record could never be freed: give it back, and
+        // leave the totals (peak included) as they were.
         rec = (qxmem_sMEM*)drv_mem_alloc(sizeof(qxmem_sMEM));
         if (!rec) {
             drv_mem_free(user - GUARD);
-            qxmem_current_allocated_memory -= size;
             return nullptr;
         }
+        int before = records().Count();
         records().PutBack(rec);
+        if (records().Count() == before) {
+            drv_mem_free(rec);
+            drv_mem_free(user - GUARD);
+            return nullptr;
+        }
     }
+    note_growth(size);
     rec->ptr = user;
     rec->size = size;
     return user;
 }
+
+int qxmem_GetRecordCount() { return records().Count(); }
 
 int TestGap(unsigned char* p, int size) {
     int bad = 0;

@@ -18,6 +18,8 @@ void* qxmem_reallocX(void* p, int size);
 // Checks both guards of the block whose user area is p with the given size;
 // returns the number of damaged guard bytes (each is reported to the trace).
 int TestGap(unsigned char* p, int size);
+// Number of allocation records (live and reusable); for checks and tests.
+int qxmem_GetRecordCount();
 
 void* drv_mem_alloc(int size);
 void drv_mem_free(void* p);
