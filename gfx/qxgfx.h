@@ -11,14 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#if __has_include("util/rect.h")
 #include "util/rect.h"
-#else
-// _RECT: left, top, right, bottom; right and bottom exclusive.
-struct _RECT {
-    int32_t left, top, right, bottom;
-};
-#endif
 #include "util/queue.h"
 
 class qxgfx_CTexture;
