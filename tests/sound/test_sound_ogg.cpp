@@ -1,0 +1,183 @@
+// Streamed Ogg Vorbis music through the ring of two halves: play-out and restart
+// of looping music, playing once, starting at a time, refused formats.
+#include <algorithm>
+
+#include "ogg_fixture.h"
+#include "sound/qxsound_wavestream.h"
+#include "sound_fixture.h"
+
+using namespace sndtest;
+
+namespace {
+
+class Ogg : public SoundTest {
+protected:
+    static void SetUpTestSuite() {
+        ok = make_ogg("short.ogg", 22050, 2, 0.5) && make_ogg("long.ogg", 22050, 2, 12.0) &&
+             make_ogg("mono.ogg", 22050, 1, 0.7) && make_ogg("tiny.ogg", 22050, 2, 0.1) &&
+             make_ogg("fast.ogg", 44100, 2, 0.3);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(ok) << "oggenc (vorbis-tools) is needed to build the fixtures";
+        SoundTest::SetUp();
+    }
+    // Mixes `blocks` blocks, updating the stream after each as the main loop does.
+    std::vector<short> play(int blocks) {
+        std::vector<short> out;
+        for (int i = 0; i < blocks; i++) {
+            auto b = mix_block();
+            out.insert(out.end(), b.begin(), b.end());
+            qxsound_Update(0.0058f);
+        }
+        return out;
+    }
+    static bool ok;
+};
+bool Ogg::ok = false;
+
+qxsound_CWavestreamOGG* stream_of(int id) { return (qxsound_CWavestreamOGG*)st_static_snd[id].stream; }
+
+// Index (in samples) of the first place at or after `from` where `what` starts.
+long find(const std::vector<short>& in, const std::vector<short>& what, long from, size_t n) {
+    auto it = std::search(in.begin() + from, in.end(), what.begin(), what.begin() + n);
+    return it == in.end() ? -1 : it - in.begin();
+}
+
+TEST_F(Ogg, LoopingMusicPlaysToItsEndThenStartsAgain) {
+    auto ref = decode_ogg("short.ogg");
+    ASSERT_EQ(ref.size(), 2u * 11025);
+    int id = qxsound_LoadSnd("short.ogg", QXSOUND_STREAM);
+    ASSERT_GT(id, 0);
+    EXPECT_NEAR(qxsound_GetSndLength(id), 0.5f, 0.001f);
+    EXPECT_EQ(qxsound_Play(id, 1), 0);
+    EXPECT_EQ(qxsound_GetStatus(id), -1);
+    auto out = play(3 * 22050 / 128);
+    // The whole music, exactly as the decoder gives it.
+    ASSERT_TRUE(std::equal(ref.begin(), ref.end(), out.begin()));
+    // Then silence (never what the ring held before) until it starts again.
+    long again = find(out, ref, 1, 256);
+    ASSERT_GT(again, (long)ref.size());
+    EXPECT_LT(again - (long)ref.size(), 2 * (6400 + 2 * 128));
+    for (long i = ref.size(); i < again; i++) ASSERT_EQ(out[i], 0) << i;
+    ASSERT_TRUE(std::equal(ref.begin(), ref.end(), out.begin() + again));
+    EXPECT_EQ(qxsound_GetStatus(id), -1);
+}
+
+TEST_F(Ogg, PlayedOnceItStopsAtItsEndAndStaysStopped) {
+    auto ref = decode_ogg("short.ogg");
+    int id = qxsound_LoadSnd("short.ogg", QXSOUND_STREAM);
+    ASSERT_GT(id, 0);
+    qxsound_Play(id, 0);
+    EXPECT_EQ(qxsound_GetStatus(id), 1);
+    auto out = play(2 * 22050 / 128);
+    ASSERT_TRUE(std::equal(ref.begin(), ref.end(), out.begin()));
+    for (size_t i = ref.size(); i < out.size(); i++) ASSERT_EQ(out[i], 0) << i;
+    EXPECT_EQ(qxsound_GetStatus(id), 0);
+    EXPECT_EQ(qxsound_GetSndPlaytime(id), 0.0f);
+    // Played again, it starts from the beginning.
+    qxsound_Play(id, 0);
+    out = play(10);
+    ASSERT_TRUE(std::equal(out.begin(), out.end(), ref.begin()));
+}
+
+TEST_F(Ogg, MusicShorterThanTheRingPlaysOutAtOnce) {
+    auto ref = decode_ogg("tiny.ogg");
+    ASSERT_LT(ref.size(), 6400u);  // ends inside half A
+    int id = qxsound_LoadSnd("tiny.ogg", QXSOUND_STREAM);
+    ASSERT_GT(id, 0);
+    qxsound_Play(id, 1);
+    auto out = play(200);
+    ASSERT_TRUE(std::equal(ref.begin(), ref.end(), out.begin()));
+    long again = find(out, ref, 1, 256);
+    ASSERT_GT(again, 0);
+    for (long i = ref.size(); i < again; i++) ASSERT_EQ(out[i], 0) << i;
+}
+
+TEST_F(Ogg, MonoMusicIsAccepted) {
+    auto ref = decode_ogg("mono.ogg");
+    int id = qxsound_LoadSnd("mono.ogg", QXSOUND_STREAM);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(buffer_of(id)->channels, 1);
+    EXPECT_EQ(buffer_of(id)->length, 12800);
+    qxsound_Play(id, 0);
+    auto out = play(22050 / 128);
+    for (size_t i = 0; i < ref.size(); i++) {
+        ASSERT_EQ(out[i * 2], ref[i]) << i;
+        ASSERT_EQ(out[i * 2 + 1], ref[i]) << i;
+    }
+}
+
+TEST_F(Ogg, ResumeAtTenSeconds) {
+    auto ref = decode_ogg("long.ogg");
+    int id = qxsound_LoadSnd("long.ogg", QXSOUND_STREAM);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(qxsound_Resume(id, 1, 10.0f), 0);
+    auto* s = stream_of(id);
+    EXPECT_EQ(s->m_halvesplayed, 68);
+    EXPECT_EQ(buffer_of(id)->position, 2900);
+    EXPECT_FLOAT_EQ(qxsound_GetSndPlaytime(id), 10.0f);
+    auto out = play(100);
+    // The decoder was set to frame 217600; the ring plays from 220500 (10 s).
+    for (size_t i = 0; i < out.size(); i++) ASSERT_NEAR(out[i], ref[2 * 220500 + i], 2) << i;
+    EXPECT_NEAR(qxsound_GetSndPlaytime(id), 10.0f + 100 * 128 / 22050.0f, 1e-4);
+}
+
+TEST_F(Ogg, PlayTimeCountsAWrapBeforeUpdateSeesIt) {
+    int id = qxsound_LoadSnd("long.ogg", QXSOUND_STREAM);
+    ASSERT_GT(id, 0);
+    qxsound_Play(id, 1);
+    play(30);  // into half B (3200 frames per half), refilled A
+    EXPECT_EQ(stream_of(id)->m_curhalf, 12800);
+    int blocks = 30;
+    while (buffer_of(id)->position >= 3200) {  // wrap into A without Update
+        mix_block();
+        blocks++;
+    }
+    EXPECT_EQ(stream_of(id)->m_halvesplayed, 0);
+    EXPECT_NEAR(qxsound_GetSndPlaytime(id), blocks * 128 / 22050.0f, 1e-4);
+    qxsound_Update(0);
+    EXPECT_EQ(stream_of(id)->m_halvesplayed, 2);
+    EXPECT_NEAR(qxsound_GetSndPlaytime(id), blocks * 128 / 22050.0f, 1e-4);
+}
+
+TEST_F(Ogg, StopKeepsItStoppedAndReleaseSilencesIt) {
+    int id = qxsound_LoadSnd("long.ogg", QXSOUND_STREAM);
+    ASSERT_GT(id, 0);
+    qxsound_Play(id, 1);
+    play(10);
+    qxsound_Stop(id);
+    auto out = play(60);
+    for (short v : out) ASSERT_EQ(v, 0);
+    EXPECT_EQ(qxsound_GetStatus(id), 0);
+    qxsound_Play(id, 1);
+    qxsound_ReleaseSnd(id);
+    out = play(2);
+    for (short v : out) ASSERT_EQ(v, 0);
+}
+
+TEST_F(Ogg, OnlyOggVorbisAt22050IsStreamed) {
+    write_file("notogg.wav", wav(2, 22050, 16, std::vector<int>(400, 5)));
+    write_file("garbage.ogg", std::vector<uint8_t>{'O', 'g', 'g', 'S', 0, 1, 2, 3, 4, 5});
+    const char* refused[] = {"fast.ogg", "notogg.wav", "garbage.ogg", "nosuch.ogg"};
+    for (const char* name : refused) {
+        traces().clear();
+        EXPECT_EQ(qxsound_LoadSnd(name, QXSOUND_STREAM), 0) << name;
+        EXPECT_TRUE(traced("as STREAM")) << name;
+    }
+    for (int i = 1; i < num_static_snd; i++) EXPECT_EQ(st_static_snd[i].refcount, 0);
+    // Every stream opened for them was closed again: the first free id comes back.
+    int s = qxfile_OpenStream(0, "short.ogg");
+    EXPECT_EQ(s, 1);
+    qxfile_CloseStream(s);
+}
+
+TEST_F(Ogg, StreamsWithoutARingRefuseToStart) {
+    qxsound_CWavestreamOGG s;
+    EXPECT_EQ(s.Restart(1), 320);
+    EXPECT_EQ(s.Resume(1, 1.0f), 411);
+    EXPECT_EQ(s.GetStatus(), 0);
+    EXPECT_EQ(s.GetPlayTime(), 0.0f);
+    EXPECT_EQ(s.Clone(), nullptr);
+}
+
+}  // namespace
