@@ -1,0 +1,326 @@
+// The persistent settings and their settings file. Files are opened with the C
+// library by path, relative to the working directory (not through the archive
+// streams).
+#include "frm/qxfrm_gamevars.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char* const HEADER = "##GV-ascii-1.0.0";
+const int WORD_BUF = 256;
+
+// Copies at most size - 1 characters and terminates.
+void copy_cut(char* dst, int size, const char* src) {
+    size_t n = src ? strlen(src) : 0;
+    if (n > (size_t)size - 1) n = (size_t)size - 1;
+    if (n) memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+bool fits_name(const char* name) { return name && strlen(name) < (size_t)CVariable::NAME_LEN; }
+
+// Reads one word separated by white space, as "%s" does. At most size - 1
+// characters are stored; *cut tells whether the word was longer. False at the
+// end of the file before a word starts.
+bool read_word(FILE* f, char* buf, int size, bool* cut) {
+    int c;
+    do {
+        c = fgetc(f);
+    } while (c != EOF && isspace(c));
+    if (c == EOF) return false;
+    int n = 0;
+    *cut = false;
+    while (c != EOF && !isspace(c)) {
+        if (n < size - 1)
+            buf[n++] = (char)c;
+        else
+            *cut = true;
+        c = fgetc(f);
+    }
+    buf[n] = 0;
+    if (c != EOF) ungetc(c, f);
+    return true;
+}
+
+// Brings a written file to storage.
+bool sync_file(FILE* f) {
+    if (fflush(f) != 0) return false;
+#if defined(_WIN32)
+    return _commit(_fileno(f)) == 0;
+#else
+    return fsync(fileno(f)) == 0;
+#endif
+}
+
+// Replaces target by the finished temporary file in one step.
+bool replace_file(const char* tmp, const char* target) {
+#if defined(_WIN32)
+    return MoveFileExA(tmp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    if (rename(tmp, target) != 0) return false;
+    // The new directory entry reaches storage too.
+    std::string dir(target);
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+    int fd = open(dir.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+    return true;
+#endif
+}
+
+}  // namespace
+
+// ---- CVariable ---------------------------------------------------------------
+
+void CVariable::Init() {
+    memset(m_name, 0, sizeof m_name);
+    memset(m_text, 0, sizeof m_text);
+    m_number = 0;
+    m_state = -1;
+}
+
+CVariable::CVariable(const char* name, bool b) {
+    Init();
+    SetName(name);
+    SetVar(b);
+}
+
+CVariable::CVariable(const char* name, float f) {
+    Init();
+    SetName(name);
+    SetVar(f);
+}
+
+CVariable::CVariable(const char* name, int i) {
+    Init();
+    SetName(name);
+    SetVar(i);
+}
+
+CVariable::CVariable(const char* name, const char* text) {
+    Init();
+    SetName(name);
+    SetVar(text);
+}
+
+void CVariable::SetName(const char* name) { copy_cut(m_name, NAME_LEN, name); }
+
+void CVariable::SetVar(const char* text) { copy_cut(m_text, TEXT_LEN, text); }
+
+// Saturated, so a number out of the int range (or NaN) never converts
+// undefinedly.
+int CVariable::GetVarI() const {
+    if (std::isnan(m_number)) return 0;
+    if (m_number >= 2147483647.0f) return INT_MAX;
+    if (m_number <= -2147483648.0f) return INT_MIN;
+    return (int)m_number;
+}
+
+bool CVariable::Save(FILE* f) {
+    int n;
+    if (m_state != -1)
+        n = fprintf(f, "%-34s\t%s\n", m_name, m_state ? "true" : "false");
+    else if (m_text[0])
+        n = fprintf(f, "%-34s\t\"%s\"\n", m_name, m_text);
+    else
+        n = fprintf(f, "%-34s\t%f\n", m_name, m_number);
+    return n > 0;
+}
+
+bool CVariable::Load(FILE* f) {
+    char name[WORD_BUF], value[WORD_BUF];
+    bool name_cut = false, value_cut = false;
+    if (!read_word(f, name, WORD_BUF, &name_cut)) return false;
+    if (!read_word(f, value, WORD_BUF, &value_cut)) return false;
+    if (name_cut || strlen(name) >= (size_t)NAME_LEN) return false;
+    Init();
+    SetName(name);
+    if (strcmp(value, "true") == 0) {
+        m_state = 1;
+        return true;
+    }
+    if (strcmp(value, "false") == 0) {
+        m_state = 0;
+        return true;
+    }
+    if (value[0] >= '0' && value[0] <= '9') {
+        if (value_cut) return false;
+        float x = 0;
+        if (sscanf(value, "%f", &x) != 1) return false;
+        m_number = x;
+        return true;
+    }
+    if (value[0] == '"') {
+        size_t n = strlen(value + 1);
+        // Only a closing quote that ends the whole word is removed.
+        if (!value_cut && n > 0 && value[n] == '"') n--;
+        if (n > (size_t)TEXT_LEN - 1) n = (size_t)TEXT_LEN - 1;
+        memcpy(m_text, value + 1, n);
+        m_text[n] = 0;
+        return true;
+    }
+    return false;
+}
+
+int CVariable::CompareNames(const void* a, const void* b) {
+    const CVariable* x = *(const CVariable* const*)a;
+    const CVariable* y = *(const CVariable* const*)b;
+    return strcmp(x->m_name, y->m_name);
+}
+
+// ---- CGamevars ---------------------------------------------------------------
+
+CGamevars::CGamevars() : m_dirty(false) { m_path[0] = 0; }
+
+CGamevars::CGamevars(const char* path) : m_dirty(false) {
+    m_path[0] = 0;
+    // A path that does not fit is not kept: a cut path would save elsewhere.
+    if (path && strlen(path) < sizeof m_path) strcpy(m_path, path);
+    LoadVars(path);
+    m_dirty = false;
+}
+
+CGamevars::~CGamevars() {
+    if (m_dirty && m_path[0]) SaveVars(m_path);
+    Clear();
+}
+
+void CGamevars::Clear() {
+    while (m_vars.Count() > 0) delete m_vars.GetBack();
+}
+
+void CGamevars::LoadVars(const char* path) {
+    if (!path) return;
+    FILE* f = fopen(path, "rb");
+    if (!f) return;
+    // The first line is the header, whatever it holds.
+    int c;
+    do {
+        c = fgetc(f);
+    } while (c != EOF && c != '\n');
+    Clear();
+    while (!feof(f) && !ferror(f)) {
+        CVariable* v = new CVariable();
+        if (v->Load(f)) {
+            int n = m_vars.Count();
+            m_vars.PutBack(v);
+            if (m_vars.Count() == n) delete v;
+        } else {
+            delete v;
+        }
+    }
+    fclose(f);
+}
+
+void CGamevars::SaveVars(const char* path) {
+    if (!path || !*path) return;
+    std::string tmp = std::string(path) + ".tmp";
+    FILE* f = fopen(tmp.c_str(), "wb");
+    if (!f) return;
+    m_vars.Sort(CVariable::CompareNames);
+    bool ok = fprintf(f, "%s\n", HEADER) > 0;
+    for (int i = 0; ok && i < m_vars.Count(); i++) {
+        CVariable* v = m_vars[i];
+        if (v) ok = v->Save(f);
+    }
+    ok = ok && sync_file(f);
+    ok = (fclose(f) == 0) && ok;
+    // A failed write keeps the previous file as it was.
+    if (!ok || !replace_file(tmp.c_str(), path)) remove(tmp.c_str());
+}
+
+CVariable* CGamevars::Find(const char* name) {
+    if (!name) return nullptr;
+    for (int i = 0; i < m_vars.Count(); i++) {
+        CVariable* v = m_vars[i];
+        if (v && strcmp(v->m_name, name) == 0) return v;
+    }
+    return nullptr;
+}
+
+// An empty record of that name, for the setters to fill.
+static CVariable* named(const char* name) {
+    CVariable* v = new CVariable();
+    v->SetName(name);
+    return v;
+}
+
+template <class F>
+CVariable* CGamevars::find_or_add(const char* name, F make) {
+    if (!fits_name(name)) return nullptr;
+    if (CVariable* v = Find(name)) return v;
+    CVariable* v = make();
+    int n = m_vars.Count();
+    m_vars.PutBack(v);
+    if (m_vars.Count() == n) {
+        delete v;
+        return nullptr;
+    }
+    m_dirty = true;
+    return v;
+}
+
+bool CGamevars::GetVarB(const char* name, bool def) {
+    CVariable* v = find_or_add(name, [&] { return new CVariable(name, def); });
+    return v ? v->GetVarB() : def;
+}
+
+float CGamevars::GetVarF(const char* name, float def) {
+    CVariable* v = find_or_add(name, [&] { return new CVariable(name, def); });
+    return v ? v->GetVarF() : def;
+}
+
+int CGamevars::GetVarI(const char* name, int def) {
+    CVariable* v = find_or_add(name, [&] { return new CVariable(name, def); });
+    return v ? v->GetVarI() : def;
+}
+
+const char* CGamevars::GetVarS(const char* name, const char* def) {
+    CVariable* v = find_or_add(name, [&] { return new CVariable(name, def); });
+    return v ? v->GetVarS() : def;
+}
+
+void CGamevars::SetVarF(const char* name, float f) {
+    CVariable* v = find_or_add(name, [&] { return named(name); });
+    if (!v) return;
+    v->SetVar(f);
+    m_dirty = true;
+}
+
+void CGamevars::SetVarI(const char* name, int i) {
+    CVariable* v = find_or_add(name, [&] { return named(name); });
+    if (!v) return;
+    v->SetVar(i);
+    m_dirty = true;
+}
+
+void CGamevars::SetVarS(const char* name, const char* text) {
+    CVariable* v = find_or_add(name, [&] { return named(name); });
+    if (!v) return;
+    v->SetVar(text);
+    m_dirty = true;
+}
+
+void CGamevars::SetVarB(const char* name, bool b) {
+    CVariable* v = find_or_add(name, [&] { return named(name); });
+    if (!v) return;
+    v->SetVar(b);
+    m_dirty = true;
+}
