@@ -1,0 +1,308 @@
+// The host build's input layer, standing in for the console's button device:
+// the button word comes from the SDL keyboard (keys listed in
+// drv/host/README.md) or from a recorded input file, the pointer from the SDL
+// mouse or the same file. The word then goes through the console's own button
+// mapping, so the game sees exactly the key codes the handheld would give.
+//
+// This layer is the program's event pump: each update drains SDL's event
+// queue (a closed window ends the game, as on the desktop). No typed
+// characters, like the console. Environment (read once by drv_input_Init):
+// KORVALIN_REPLAY, KORVALIN_RECORD, KORVALIN_FRAMETIME, KORVALIN_PACE.
+#include <SDL/SDL.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "drv/handheld/drv_input_gpio.h"
+#include "drv/host/drv_host_input.h"
+#include "input/qxinput_drv.h"
+#include "sys/qxdebug.h"
+#include "sys/qxirq.h"
+#include "sys/qxosmain.h"
+
+// Pointer position and button bytes handed to the mouse device.
+int winmouse_dims[3];
+unsigned char winmouse_Buttons[4];
+
+static unsigned char held[SDLK_LAST];
+static int live_x, live_y;
+static unsigned live_buttons;
+
+static drv_host_sFRAME current = {0, 0, 0, 0};
+static CInputReplay replay;
+static bool replaying = false;
+static CInputRecorder recorder;
+
+static float frametime = 0.0f;       // the fixed frame time this layer set, 0 for none
+static bool frametime_from_env = false;
+static bool pacing = false;
+static timespec next_deadline;
+static bool deadline_set = false;
+
+struct host_key {
+    int key;
+    uint32_t bits;
+};
+
+static const host_key host_keys[] = {
+    {SDLK_UP, GP2X_UP},           {SDLK_DOWN, GP2X_DOWN},          {SDLK_LEFT, GP2X_LEFT},
+    {SDLK_RIGHT, GP2X_RIGHT},     {SDLK_KP8, GP2X_UP},             {SDLK_KP2, GP2X_DOWN},
+    {SDLK_KP4, GP2X_LEFT},        {SDLK_KP6, GP2X_RIGHT},          {SDLK_KP7, GP2X_UPLEFT},
+    {SDLK_KP9, GP2X_UPRIGHT},     {SDLK_KP1, GP2X_DOWNLEFT},       {SDLK_KP3, GP2X_DOWNRIGHT},
+    {SDLK_KP5, GP2X_PUSH},        {SDLK_SPACE, GP2X_PUSH},         {SDLK_RETURN, GP2X_START},
+    {SDLK_KP_ENTER, GP2X_START},  {SDLK_F1, GP2X_START},           {SDLK_BACKSPACE, GP2X_SELECT},
+    {SDLK_F2, GP2X_SELECT},       {SDLK_LCTRL, GP2X_L},            {SDLK_RCTRL, GP2X_R},
+    {SDLK_a, GP2X_A},             {SDLK_b, GP2X_B},                {SDLK_x, GP2X_X},
+    {SDLK_y, GP2X_Y},             {SDLK_PAGEUP, GP2X_VOLUP},       {SDLK_PAGEDOWN, GP2X_VOLDOWN},
+};
+
+uint32_t drv_host_ButtonWord(const unsigned char* keys, int n) {
+    uint32_t w = 0;
+    for (const host_key& k : host_keys)
+        if (k.key < n && keys[k.key]) w |= k.bits;
+    // The stick reports a diagonal as one contact of its own.
+    static const uint32_t diagonals[4][3] = {
+        {GP2X_UP, GP2X_LEFT, GP2X_UPLEFT},
+        {GP2X_UP, GP2X_RIGHT, GP2X_UPRIGHT},
+        {GP2X_DOWN, GP2X_LEFT, GP2X_DOWNLEFT},
+        {GP2X_DOWN, GP2X_RIGHT, GP2X_DOWNRIGHT},
+    };
+    for (const auto& d : diagonals)
+        if ((w & d[0]) && (w & d[1])) w = (w & ~(d[0] | d[1])) | d[2];
+    return w;
+}
+
+static unsigned mouse_bit(int sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 4;
+        default: return 0;  // the wheel is no button of the pointer
+    }
+}
+
+static void pump_events() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (ev.key.keysym.sym > 0 && ev.key.keysym.sym < SDLK_LAST)
+                    held[ev.key.keysym.sym] = ev.type == SDL_KEYDOWN;
+                break;
+            case SDL_MOUSEMOTION:
+                live_x = ev.motion.x;
+                live_y = ev.motion.y;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                live_x = ev.button.x;
+                live_y = ev.button.y;
+                if (ev.type == SDL_MOUSEBUTTONDOWN) live_buttons |= mouse_bit(ev.button.button);
+                else live_buttons &= ~mouse_bit(ev.button.button);
+                break;
+            case SDL_ACTIVEEVENT:
+                // Releases never arrive while another window has the input,
+                // so nothing may stay held across a loss of focus.
+                if ((ev.active.state & SDL_APPINPUTFOCUS) && !ev.active.gain) {
+                    memset(held, 0, sizeof held);
+                    live_buttons = 0;
+                }
+                break;
+            case SDL_QUIT:
+                osmain_endgame = 1;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+static void set_frametime(float seconds) {
+    frametime = seconds;
+    qxirq_SetFixedDelta(seconds);
+    recorder.PutFrameTime(seconds);
+}
+
+static void timespec_add(timespec* t, double seconds) {
+    long ns = (long)(seconds * 1e9);
+    t->tv_sec += ns / 1000000000L;
+    t->tv_nsec += ns % 1000000000L;
+    if (t->tv_nsec >= 1000000000L) {
+        t->tv_sec++;
+        t->tv_nsec -= 1000000000L;
+    }
+}
+
+static double seconds_between(const timespec& a, const timespec& b) {
+    return (double)(b.tv_sec - a.tv_sec) + (double)(b.tv_nsec - a.tv_nsec) * 1e-9;
+}
+
+// With a fixed frame time the game no longer follows the clock; waiting here
+// keeps it at its normal speed on screen. A run that falls behind by more
+// than a few frames starts afresh instead of hurrying to catch up.
+static void pace_frame() {
+    if (!pacing || frametime <= 0.0f) {
+        deadline_set = false;
+        return;
+    }
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (!deadline_set || seconds_between(next_deadline, now) > 4.0 * frametime) {
+        next_deadline = now;
+        deadline_set = true;
+    } else {
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next_deadline, nullptr) == EINTR) {
+        }
+    }
+    timespec_add(&next_deadline, frametime);
+}
+
+static bool parse_seconds(const char* text, float* out) {
+    if (!text || !*text) return false;
+    char* stop = nullptr;
+    errno = 0;
+    float v = strtof(text, &stop);
+    if (errno || *stop || !std::isfinite(v) || v <= 0.0f || v > 1.0f) return false;
+    *out = v;
+    return true;
+}
+
+bool drv_host_StartReplay(const char* path) {
+    drv_host_StopReplay();
+    if (!replay.Open(path)) {
+        CDebug::WriteLn("input replay: cannot open \"%s\"", path ? path : "");
+        return false;
+    }
+    replaying = true;
+    if (replay.FrameTimeChanged()) {
+        float v = replay.TakeFrameTime();
+        if (!frametime_from_env) set_frametime(v);
+    }
+    return true;
+}
+
+void drv_host_StopReplay() {
+    replay.Close();
+    replaying = false;
+}
+
+bool drv_host_StartRecord(const char* path) {
+    drv_host_StopRecord();
+    if (!recorder.Open(path)) {
+        CDebug::WriteLn("input recording: cannot create \"%s\"", path ? path : "");
+        return false;
+    }
+    // A recording only replays the same with the same frame times.
+    if (frametime <= 0.0f) set_frametime(1.0f / 60.0f);
+    else recorder.PutFrameTime(frametime);
+    return true;
+}
+
+void drv_host_StopRecord() { recorder.Close(); }
+
+void drv_host_SetPacing(bool on) {
+    pacing = on;
+    deadline_set = false;
+}
+
+const drv_host_sFRAME& drv_host_CurrentFrame() { return current; }
+
+void drv_input_Init(void*) {
+    memset(held, 0, sizeof held);
+    live_x = live_y = 0;
+    live_buttons = 0;
+    current = drv_host_sFRAME{0, 0, 0, 0};
+    frametime = 0.0f;
+    frametime_from_env = false;
+
+    const char* ft = getenv("KORVALIN_FRAMETIME");
+    if (ft && *ft) {
+        float v;
+        if (parse_seconds(ft, &v)) {
+            set_frametime(v);
+            frametime_from_env = true;
+        } else {
+            CDebug::WriteLn("KORVALIN_FRAMETIME=%s ignored: seconds above 0 and at most 1 expected", ft);
+        }
+    }
+    const char* rec = getenv("KORVALIN_RECORD");
+    if (rec && *rec) drv_host_StartRecord(rec);
+    const char* rep = getenv("KORVALIN_REPLAY");
+    if (rep && *rep) drv_host_StartReplay(rep);
+
+    // Paced by default only where someone watches: not under SDL's dummy driver.
+    const char* video = getenv("SDL_VIDEODRIVER");
+    bool headless = video && strcmp(video, "dummy") == 0;
+    const char* pace = getenv("KORVALIN_PACE");
+    drv_host_SetPacing(pace && *pace ? strcmp(pace, "0") != 0 : !headless);
+}
+
+void drv_input_Exit() {
+    drv_host_StopRecord();
+    drv_host_StopReplay();
+    if (frametime > 0.0f) qxirq_SetFixedDelta(0.0f);
+    frametime = 0.0f;
+    frametime_from_env = false;
+    deadline_set = false;
+}
+
+void drv_input_Update() {
+    pump_events();
+
+    drv_host_sFRAME live = {drv_host_ButtonWord(held, SDLK_LAST), live_x, live_y, live_buttons};
+    current = live;
+    if (replaying) {
+        drv_host_sFRAME f;
+        bool end_follows = false;
+        switch (replay.Next(&f, &end_follows)) {
+            case CInputReplay::FRAME:
+                current = f;
+                if (end_follows) osmain_endgame = 1;
+                break;
+            case CInputReplay::END:
+                current = drv_host_sFRAME{0, current.x, current.y, 0};
+                osmain_endgame = 1;
+                break;
+            default:
+                CDebug::WriteLn("input replay finished, the keyboard takes over");
+                replaying = false;
+                break;
+        }
+        if (replay.FrameTimeChanged()) {
+            float v = replay.TakeFrameTime();
+            if (!frametime_from_env) set_frametime(v);
+        }
+    }
+    recorder.Put(current);
+
+    winmouse_dims[0] = current.x;
+    winmouse_dims[1] = current.y;
+    winmouse_dims[2] = 0;
+    for (int b = 0; b < 4; b++) winmouse_Buttons[b] = (current.mousebuttons >> b) & 1;
+
+    pace_frame();
+    qxinput_UpdateDevices();
+}
+
+unsigned drv_keyboard_joystick_read() { return current.buttons; }
+
+void drv_input_keyboard_GetKeyStates(unsigned char* states, int n) {
+    drv_input_MapButtons(drv_keyboard_joystick_read(), states, n);
+}
+
+void drv_input_keyboard_GetInput(unsigned char* text, int n) {
+    if (text && n > 0) text[0] = 0;
+}
+
+void drv_input_mouse_GetPosition(int* xyz) { memcpy(xyz, winmouse_dims, sizeof winmouse_dims); }
+
+void drv_input_mouse_GetButtonStates(unsigned char* states, int n) {
+    if (!states || n <= 0) return;
+    memset(states, 0, (size_t)n);
+    memcpy(states, winmouse_Buttons, n < 4 ? (size_t)n : 4);
+}
