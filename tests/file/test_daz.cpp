@@ -1,0 +1,134 @@
+// The daz program: pack, list, extract, check, deterministic output, and
+// extraction that never leaves its folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "filetest.h"
+
+namespace {
+
+int Daz(const std::string& args, std::string* out = nullptr) {
+    std::string cmd = std::string(DAZ_EXE) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    int st = pclose(p);
+    if (out) *out = text;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::vector<uint8_t> v;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return v;
+    int c;
+    while ((c = fgetc(f)) != EOF) v.push_back((uint8_t)c);
+    fclose(f);
+    return v;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+TEST(Daz, PackListExtractCheck) {
+    std::string dir = TestDir();
+    std::string src = dir + "src/";
+    ASSERT_EQ(system(("mkdir -p " + src + "gp2x-data/startup " + src + "gfx").c_str()), 0);
+    WriteFile(src + "gp2x-data/startup/state.cfg", TextData(30000, 1));
+    WriteFile(src + "gfx/a.png", NoiseData(40000, 2));
+    WriteFile(src + "gfx/empty", {});
+    WriteFile(src + "a.txt", Bytes("a"));
+
+    ASSERT_EQ(Daz("pack " + src + " " + dir + "one.daz"), 0);
+    ASSERT_EQ(Daz("pack " + src + " " + dir + "two.daz"), 0);
+    EXPECT_EQ(ReadFile(dir + "one.daz"), ReadFile(dir + "two.daz")); // byte for byte
+
+    std::string out;
+    EXPECT_EQ(Daz("list " + dir + "one.daz", &out), 0);
+    // Sorted names, the smaller method for each.
+    size_t a = out.find(" a.txt"), e = out.find(" gfx/a.png"), s = out.find(" gp2x-data/startup/state.cfg");
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_LT(a, e);
+    EXPECT_LT(e, s);
+    EXPECT_NE(out.find("     40000      40000 store"), std::string::npos) << out;
+    EXPECT_NE(out.find("     30000 "), std::string::npos);
+    EXPECT_NE(out.find("deflate"), std::string::npos);
+
+    EXPECT_EQ(Daz("check " + dir + "one.daz", &out), 0) << out;
+    EXPECT_EQ(Daz("extract " + dir + "one.daz " + dir + "out", &out), 0) << out;
+    EXPECT_EQ(system(("diff -r " + src + " " + dir + "out").c_str()), 0);
+
+    // The plain archive is a zip file of the restricted layout.
+    std::vector<uint8_t> plain;
+    std::string err;
+    ASSERT_TRUE(daz_Load(dir + "one.daz", plain, err)) << err;
+    std::vector<daz_Entry> entries;
+    EXPECT_TRUE(daz_ReadDirectory(plain, entries, err)) << err;
+    EXPECT_EQ(entries.size(), 4u);
+
+    EXPECT_EQ(Daz("pack " + dir + "nowhere " + dir + "x.daz"), 1);
+    EXPECT_EQ(Daz("frobnicate"), 2);
+    EXPECT_EQ(Daz("list " + dir + "nothing.daz"), 1);
+}
+
+TEST(Daz, CheckFindsDamage) {
+    std::string dir = TestDir();
+    std::vector<uint8_t> plain = BuildPlain({{"a.bin", NoiseData(1000, 3)}, {"b.txt", TextData(9000, 4)}});
+    std::vector<daz_Entry> entries;
+    std::string err;
+    ASSERT_TRUE(daz_ReadDirectory(plain, entries, err));
+    // A flipped byte inside a stored member: layout fine, CRC wrong.
+    std::vector<uint8_t> bad = plain;
+    bad[entries[0].data + 500] ^= 1;
+    WriteFile(dir + "bad.daz", Scrambled(bad));
+    std::string out;
+    EXPECT_EQ(Daz("check " + dir + "bad.daz", &out), 1);
+    EXPECT_NE(out.find("a.bin: CRC-32 mismatch"), std::string::npos) << out;
+    // Names the engine cannot reach, and duplicates.
+    WriteFile(dir + "names.daz",
+              Scrambled(BuildPlain({{"x/../y", Bytes("1")}, {"d", Bytes("2")}, {"d", Bytes("3")}})));
+    EXPECT_EQ(Daz("check " + dir + "names.daz", &out), 1);
+    EXPECT_NE(out.find("x/../y: the engine cannot name"), std::string::npos) << out;
+    EXPECT_NE(out.find("d: listed twice"), std::string::npos) << out;
+    // A wrong key or a truncated file.
+    std::vector<uint8_t> cut = Scrambled(plain);
+    cut.resize(cut.size() - 3);
+    WriteFile(dir + "cut.daz", cut);
+    EXPECT_EQ(Daz("check " + dir + "cut.daz"), 1);
+    WriteFile(dir + "plain.daz", plain);
+    EXPECT_EQ(Daz("list " + dir + "plain.daz"), 1);
+}
+
+TEST(Daz, ExtractStaysInsideItsFolder) {
+    std::string dir = TestDir();
+    ASSERT_EQ(system(("mkdir -p " + dir + "target " + dir + "outside").c_str()), 0);
+    // A link planted in the target folder must not be followed either.
+    ASSERT_EQ(symlink("../outside", (dir + "target/link").c_str()), 0);
+    std::vector<daz_Member> evil = {
+        {"../escape1", Bytes("x")},        {"a/../../escape2", Bytes("x")}, {"./dot", Bytes("x")},
+        {"a//b", Bytes("x")},              {"link/escape3", Bytes("x")},    {"c\\..\\..\\escape4", Bytes("x")},
+        {"..", Bytes("x")},                {"ok/fine.txt", Bytes("fine")},
+    };
+    std::vector<uint8_t> plain = BuildPlain(evil);
+    WriteFile(dir + "evil.daz", Scrambled(plain));
+    std::string out;
+    EXPECT_EQ(Daz("extract " + dir + "evil.daz " + dir + "target", &out), 1) << out;
+    EXPECT_EQ(ReadFile(dir + "target/ok/fine.txt"), Bytes("fine"));
+    for (const char* p : {"escape1", "escape2", "outside/escape3", "target/escape1", "escape4"})
+        EXPECT_FALSE(Exists(dir + p)) << p;
+    EXPECT_FALSE(Exists(dir + "../escape1"));
+    EXPECT_FALSE(Exists(dir + "../escape2"));
+    struct Case {
+        const char* name;
+        bool safe;
+    } names[] = {{"a/b.png", true}, {"a", true},     {"", false},   {"/a", false},      {"a/", false},
+                 {"a/./b", false},  {"a/..", false}, {"..a", true}, {"a\\b", false},    {"a//b", false}};
+    for (const Case& c : names) EXPECT_EQ(daz_SafeName(c.name), c.safe) << c.name;
+}
