@@ -11,11 +11,22 @@ static const unsigned char GUARD_BYTE = 0xA0;
 int qxmem_current_allocated_memory = 0;
 int qxmem_maxpeak_allocated_memory = 0;
 
-// Records are allocated one by one and never freed; only the queue's storage
-// goes at exit.
+// Records are allocated one by one and only reused while the program runs
+// (a free record is one whose pointer is null). At exit the list and its
+// records go, so that leak checkers see only the caller's blocks; a late
+// free after that finds an empty list and does nothing.
+namespace {
+struct RecordList {
+    queue<qxmem_sMEM> q;
+    ~RecordList() {
+        while (qxmem_sMEM* r = q.GetBack()) drv_mem_free(r);
+    }
+};
+}  // namespace
+
 static queue<qxmem_sMEM>& records() {
-    static queue<qxmem_sMEM> q;
-    return q;
+    static RecordList list;
+    return list.q;
 }
 
 static void note_growth(int delta) {
