@@ -74,8 +74,12 @@ int drv_sound_Init(void* arg) {
     want.samples = DRV_SOUND_BLOCK;
     want.callback = st_mixAudio;
     want.userdata = nullptr;
+    bool was_init = SDL_WasInit(SDL_INIT_AUDIO) != 0;
     if (SDL_OpenAudio(&want, &got) < 0) {
         CDebug::__nil__("Couldn't open SDL audio: %s\n", SDL_GetError());
+        // SDL keeps its audio subsystem marked as started after a failed start;
+        // shut it so that a later attempt looks for a driver again.
+        if (!was_init) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 1;
     }
     int fault = 0;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "file/qxfile.h"
@@ -17,6 +19,26 @@
 #include "sys/qxdebug.h"
 
 namespace sndtest {
+
+// CTest runs the tests of one program as separate processes at the same time in
+// the same folder; each process works in a folder of its own, removed at exit.
+inline void remove_private_dir();
+inline std::string& private_dir() {
+    static std::string d;
+    return d;
+}
+inline int enter_private_dir() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // headless, whatever the environment says
+    private_dir() = "run-" + std::to_string(getpid());
+    mkdir(private_dir().c_str(), 0755);
+    if (chdir(private_dir().c_str()) != 0) return 0;
+    atexit(remove_private_dir);
+    return 1;
+}
+inline void remove_private_dir() {
+    if (chdir("..") == 0) system(("rm -rf " + private_dir()).c_str());
+}
+inline int private_dir_entered = enter_private_dir();
 
 inline std::vector<std::string>& traces() {
     static std::vector<std::string> t;
