@@ -559,6 +559,8 @@ int qxgfx_Init(void* param) {
     qxgfx_clientwindow = 0;
     qxgfx_window_scale = 1.0f;
     qxgfx_clearcolor = 0;
+    qxgfx_displaychanged = 0;
+    qxgfx_frame_counter = 0;
     qxgfx_InitTextState();
     reserve_static_entries();
     qxgfx_displaywidth = 320;

@@ -198,9 +198,13 @@ int qxgfx_DrawLine(int dst, int x1, int y1, int x2, int y2, uint32_t color) {
     drv_sGfx* s = surface_of(dst);
     _RECT clip;
     if (!s || !plain_clip(s, clip)) return 1;
+    // The end point the line really has (after ordering by x) is not plotted;
+    // one that clipping moved onto the boundary is, since the line goes on.
+    int ex = x1 > x2 ? x1 : x2, ey = x1 > x2 ? y1 : y2;
     if (qxgfx_ClipLine(x1, y1, x2, y2, clip) != 0) return 1;
     uint32_t pixel = qxgfx_ColorToPixel(color, qxgfx_bitspixel);
     bresenham(x1, y1, x2, y2, [&](int x, int y, int) { put_pixel(s, x, y, pixel); });
+    if (x2 != ex || y2 != ey) put_pixel(s, x2, y2, pixel);
     return 0;
 }
 
@@ -308,11 +312,18 @@ static int family_line(int dst, int x1, int y1, int x2, int y2, Plot plot) {
     if (!clip_segment(x1, y1, x2, y2, clip)) return 1;
     bool xmajor = std::llabs((long long)ox2 - ox1) >= std::llabs((long long)oy2 - oy1);
     long long span = xmajor ? (long long)ox2 - ox1 : (long long)oy2 - oy1;
-    bresenham(x1, y1, x2, y2, [&](int x, int y, int k) {
+    auto at = [&](int x, int y, int k) {
         long long along = xmajor ? (long long)x - ox1 : (long long)y - oy1;
         int t = span == 0 ? 0 : (int)((along * 65536) / span);
         plot(s, x, y, k, t);
+    };
+    int count = 0;
+    bresenham(x1, y1, x2, y2, [&](int x, int y, int k) {
+        at(x, y, k);
+        count = k + 1;
     });
+    // An end point moved onto the boundary by clipping is plotted (see qxgfx_DrawLine).
+    if (x2 != ox2 || y2 != oy2) at(x2, y2, count);
     return 0;
 }
 
