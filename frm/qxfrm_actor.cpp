@@ -53,11 +53,13 @@ void CActor::RunScript(float dt) {
             // followed by a jump to it) would never leave this loop: no frame
             // fetches more steps than the script holds.
             int budget = m_skript.Count() + 1;
-            while (CStabAction* step = NextStep()) {
-                if (--budget < 0) {
+            for (;;) {
+                if (budget-- <= 0) {
                     CDebug::__nil__("CActor(%s): script loops without waiting", m_name);
                     break;
                 }
+                CStabAction* step = NextStep();
+                if (!step) break;
                 step->Init();
                 if (step->m_concurrent) {
                     m_parallel.PutBack(step);
