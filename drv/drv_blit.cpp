@@ -1,0 +1,343 @@
+// The simple blitters: plain and keyed copies, mask alpha, raster, scan-line and
+// random dissolves, mask copy, nearest-neighbour stretch, clear and fast copy,
+// once per pixel depth, plus the entry points that pick the member by
+// qxgfx_bitspixel.
+//
+// Each mode is its own loop; the key conversion and the row pointers are set up
+// before it, and nothing inside calls a function (Px<> accessors are forced
+// inline). No clipping here: the front end has done it. Nothing here may
+// allocate, except drv_blit_Fx giving a maskless source its opaque mask.
+#include "drv/drv_blit.h"
+
+#include <cstring>
+
+#include "drv/drv_blit_px.h"
+#include "gfx/qxgfx_drv.h"
+#include "sys/qxirq.h"
+
+using namespace drvblit;
+
+namespace {
+
+// The bit-wise select form (d = c ? v : d) keeps the keyed loops free of
+// branches, which lets the compiler turn them into vector code where it can;
+// on the ARM9 it is a conditional store.
+template <class P, class F>
+QX_INLINE void rows(uint8_t* drow, int dpitch, const uint8_t* srow, int spitch, int w, int h, F f) {
+    for (int j = 0; j < h; ++j, drow += dpitch, srow += spitch)
+        for (int i = 0; i < w; ++i) f(drow, srow, i);
+}
+
+template <class P>
+int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flags) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return 0;
+    const int dp = dst->pitch, sp = src->pitch;
+    uint8_t* drow = dst->pixels + (size_t)y * dp + (size_t)x * P::bytes;
+    const uint8_t* srow = src->pixels + (size_t)r.top * sp + (size_t)r.left * P::bytes;
+    const size_t rowbytes = (size_t)w * P::bytes;
+    int mode = flags & BLIT_DISPATCH_MASK;
+    if (mode == BLIT_COPY && src->colorkey_enabled) mode = BLIT_SRC_CKEY;
+
+    switch (mode) {
+    case BLIT_COPY:
+        if (rowbytes == (size_t)dp && dp == sp) {
+            memmove(drow, srow, rowbytes * h);  // whole rows: one block
+        } else {
+            for (int j = 0; j < h; ++j, drow += dp, srow += sp) memmove(drow, srow, rowbytes);
+        }
+        return 0;
+    case BLIT_SRC_CKEY: {
+        const uint32_t key = P::conv(src->colorkey) & P::keymask;
+        rows<P>(drow, dp, srow, sp, w, h, [&](uint8_t* d, const uint8_t* s, int i) {
+            uint32_t v = P::get(s, i);
+            if constexpr (P::bytes == 3) {
+                if (v != key) P::put(d, i, v);
+            } else {
+                P::put(d, i, (v & P::keymask) != key ? v : P::get(d, i));
+            }
+        });
+        return 0;
+    }
+    case BLIT_SRC_INVCKEY: {
+        const uint32_t key = P::conv(src->colorkey) & P::keymask;
+        rows<P>(drow, dp, srow, sp, w, h, [&](uint8_t* d, const uint8_t* s, int i) {
+            uint32_t v = P::get(s, i);
+            if ((v & P::keymask) == key) P::put(d, i, v);
+        });
+        return 0;
+    }
+    case BLIT_DST_CKEY: {
+        const uint32_t key = P::conv(dst->colorkey) & P::keymask;
+        rows<P>(drow, dp, srow, sp, w, h, [&](uint8_t* d, const uint8_t* s, int i) {
+            if ((P::get(d, i) & P::keymask) != key) P::put(d, i, P::get(s, i));
+        });
+        return 0;
+    }
+    case BLIT_DST_INVCKEY: {
+        const uint32_t key = P::conv(dst->colorkey) & P::keymask;
+        rows<P>(drow, dp, srow, sp, w, h, [&](uint8_t* d, const uint8_t* s, int i) {
+            if ((P::get(d, i) & P::keymask) == key) P::put(d, i, P::get(s, i));
+        });
+        return 0;
+    }
+    case BLIT_SRC_ALPHA:
+    case BLIT_DST_ALPHA:
+    case BLIT_SRC_INVALPHA:
+    case BLIT_DST_INVALPHA: {
+        const bool from_src = mode == BLIT_SRC_ALPHA || mode == BLIT_SRC_INVALPHA;
+        drv_sGfx* mb = from_src ? src : dst;
+        if (!mb->mask) return 1;
+        const uint8_t* mrow = from_src ? src->mask + (size_t)r.top * src->width + r.left
+                                       : dst->mask + (size_t)y * dst->width + x;
+        const int mp = mb->width;
+        if (mode == BLIT_SRC_ALPHA || mode == BLIT_DST_ALPHA) {
+            for (int j = 0; j < h; ++j, drow += dp, srow += sp, mrow += mp) {
+                for (int i = 0; i < w; ++i) {
+                    const int m = mrow[i];
+                    if (m == 0) continue;
+                    uint32_t v = P::get(srow, i);
+                    if (m != 255) v = blend<P>(P::get(drow, i), v, m);
+                    P::put(drow, i, v);
+                }
+            }
+        } else {
+            for (int j = 0; j < h; ++j, drow += dp, srow += sp, mrow += mp) {
+                for (int i = 0; i < w; ++i) {
+                    const int m = mrow[i];
+                    if (m == 255) continue;
+                    uint32_t v = P::get(srow, i);
+                    if (m != 0) v = blend<P>(P::get(drow, i), v, 255 - m);
+                    P::put(drow, i, v);
+                }
+            }
+        }
+        return 0;
+    }
+    case BLIT_RASTER: {
+        // Odd destination rows, odd destination columns.
+        int j = (y & 1) ? 0 : 1;
+        const int i0 = (x & 1) ? 0 : 1;
+        for (; j < h; j += 2)
+            for (int i = i0; i < w; i += 2)
+                P::put(drow + (size_t)j * dp, i, P::get(srow + (size_t)j * sp, i));
+        return 0;
+    }
+    case BLIT_SCANLINES:
+        for (int j = (y & 1) ? 0 : 1; j < h; j += 2)
+            memcpy(drow + (size_t)j * dp, srow + (size_t)j * sp, rowbytes);
+        return 0;
+    case BLIT_RANDOM: {
+        // One random byte per 8 pixels; the bit position runs on across rows.
+        unsigned bits = 0;
+        int k = 0;
+        for (int j = 0; j < h; ++j, drow += dp, srow += sp) {
+            for (int i = 0; i < w; ++i) {
+                if (k == 0) bits = (unsigned)qxirq_GetRandI() & 0xFF;
+                if ((bits >> k) & 1) P::put(drow, i, P::get(srow, i));
+                k = (k + 1) & 7;
+            }
+        }
+        return 0;
+    }
+    default:
+        return -1;  // not a simple mode
+    }
+}
+
+template <class P>
+int clear(drv_sGfx* dst, uint32_t colour, const _RECT* r) {
+    _RECT a = r ? *r : _RECT{0, 0, dst->width, dst->height};
+    const int w = a.right - a.left, h = a.bottom - a.top;
+    if (w <= 0 || h <= 0) return 0;
+    const uint32_t c = P::conv(colour);
+    uint8_t* drow = dst->pixels + (size_t)a.top * dst->pitch + (size_t)a.left * P::bytes;
+    if constexpr (P::bytes == 1) {
+        for (int j = 0; j < h; ++j, drow += dst->pitch) memset(drow, (int)c, w);
+    } else if constexpr (P::bytes == 3) {
+        const uint8_t b0 = (uint8_t)c, b1 = (uint8_t)(c >> 8), b2 = (uint8_t)(c >> 16);
+        if (b0 == b1 && b1 == b2) {
+            for (int j = 0; j < h; ++j, drow += dst->pitch) memset(drow, b0, (size_t)w * 3);
+        } else {
+            for (int j = 0; j < h; ++j, drow += dst->pitch) {
+                uint8_t* p = drow;
+                for (int i = 0; i < w; ++i, p += 3) {
+                    p[0] = b0;
+                    p[1] = b1;
+                    p[2] = b2;
+                }
+            }
+        }
+    } else {
+        // Whole rows without padding are filled as one run.
+        int n = w, rows_left = h;
+        if ((size_t)w * P::bytes == (size_t)dst->pitch) {
+            n = w * h;
+            rows_left = 1;
+        }
+        for (int j = 0; j < rows_left; ++j, drow += dst->pitch)
+            for (int i = 0; i < n; ++i) P::put(drow, i, c);
+    }
+    return 0;
+}
+
+// Nearest-neighbour stretch of pixels (B = bytes per pixel) or mask bytes. The
+// source row for destination row i is S.top + (row counter >> 8); a row that
+// maps to the same source row as the one above is copied from the row above.
+template <int B>
+int stretch(uint8_t* dbase, int dpitch, const _RECT& d, const uint8_t* sbase, int spitch,
+            const _RECT& s, const _RECT& cut, float sx, float sy) {
+    const int kx = (int)(256.0f / sx), ky = (int)(256.0f / sy);
+    if (kx == 0 || ky == 0) return 0;
+    const int dw = d.right - d.left, dh = d.bottom - d.top;
+    if (dw <= 0 || dh <= 0) return 0;
+    const int cx0 = kx > 0 ? kx * cut.left : kx * (1 - dw - cut.right);
+    int cy = ky > 0 ? ky * cut.top : ky * (1 - dh - cut.bottom);
+    uint8_t* drow = dbase + (size_t)d.top * dpitch + (size_t)d.left * B;
+    const uint8_t* scol = sbase + (size_t)s.left * B;
+    int last = -1;
+    for (int i = 0; i < dh; ++i, drow += dpitch, cy += ky) {
+        const int srow_i = s.top + (cy >> 8);
+        if (srow_i == last) {
+            memcpy(drow, drow - dpitch, (size_t)dw * B);
+            continue;
+        }
+        last = srow_i;
+        const uint8_t* srow = scol + (size_t)srow_i * spitch;
+        int cx = cx0;
+        if constexpr (B == 1) {
+            for (int j = 0; j < dw; ++j, cx += kx) drow[j] = srow[cx >> 8];
+        } else if constexpr (B == 2) {
+            for (int j = 0; j < dw; ++j, cx += kx) ((u16a*)drow)[j] = ((const u16a*)srow)[cx >> 8];
+        } else if constexpr (B == 4) {
+            for (int j = 0; j < dw; ++j, cx += kx) ((u32a*)drow)[j] = ((const u32a*)srow)[cx >> 8];
+        } else {
+            for (int j = 0; j < dw; ++j, cx += kx) memcpy(drow + 3 * j, srow + 3 * (cx >> 8), 3);
+        }
+    }
+    return 0;
+}
+
+int depth() {
+    switch (qxgfx_bitspixel) {
+    case 15: return 15;
+    case 16: return 16;
+    case 24: return 24;
+    case 32: return 32;
+    default: return 8;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Members per depth.
+
+#define QX_SIMPLE_MEMBERS(d)                                                                 \
+    int drv_blit_BLIT_##d(void* dst, void* src, int x, int y, _RECT* r, int flags,           \
+                          qxgfx_sBLITFX* fx) {                                               \
+        drv_sGfx* ds = (drv_sGfx*)dst;                                                       \
+        drv_sGfx* ss = (drv_sGfx*)src;                                                       \
+        if (!ds || !ss || !ds->pixels || !ss->pixels) return 1;                              \
+        _RECT a = r ? *r : _RECT{0, 0, ss->width, ss->height};                               \
+        int res = blit_simple<Px<d>>(ds, ss, x, y, a, flags);                                \
+        if (res < 0) return drv_blit_s_##d(dst, src, x, y, &a, flags, fx);                   \
+        return res;                                                                          \
+    }                                                                                        \
+    int drv_blit_Clear_##d(void* dst, uint32_t colour, _RECT* r) {                           \
+        drv_sGfx* ds = (drv_sGfx*)dst;                                                       \
+        if (!ds || !ds->pixels) return 1;                                                    \
+        return clear<Px<d>>(ds, colour, r);                                                  \
+    }                                                                                        \
+    int drv_blit_Stretch_##d(void* dst, _RECT* dr, void* src, _RECT* s, _RECT* cut, float sx, \
+                             float sy) {                                                     \
+        drv_sGfx* ds = (drv_sGfx*)dst;                                                       \
+        drv_sGfx* ss = (drv_sGfx*)src;                                                       \
+        if (!ds || !ss || !ds->pixels || !ss->pixels || !dr || !s) return 1;                 \
+        _RECT c = cut ? *cut : _RECT{0, 0, 0, 0};                                            \
+        return stretch<Px<d>::bytes>(ds->pixels, ds->pitch, *dr, ss->pixels, ss->pitch, *s,  \
+                                     c, sx, sy);                                             \
+    }
+
+QX_SIMPLE_MEMBERS(8)
+QX_SIMPLE_MEMBERS(15)
+QX_SIMPLE_MEMBERS(16)
+QX_SIMPLE_MEMBERS(24)
+QX_SIMPLE_MEMBERS(32)
+#undef QX_SIMPLE_MEMBERS
+
+// ---------------------------------------------------------------------------
+// Entry points.
+
+#define QX_PICK(name, ...)                                       \
+    switch (depth()) {                                           \
+    case 15: return name##_15(__VA_ARGS__);                      \
+    case 16: return name##_16(__VA_ARGS__);                      \
+    case 24: return name##_24(__VA_ARGS__);                      \
+    case 32: return name##_32(__VA_ARGS__);                      \
+    default: return name##_8(__VA_ARGS__);                       \
+    }
+
+int drv_blit_BLIT(void* dst, void* src, int x, int y, _RECT* r, int flags, qxgfx_sBLITFX* fx) {
+    QX_PICK(drv_blit_BLIT, dst, src, x, y, r, flags, fx)
+}
+
+int drv_blit_Fx(void* dst, void* src, int x, int y, _RECT* s, int flags, unsigned char a,
+                uint32_t colour) {
+    QX_PICK(drv_blit_Fx, dst, src, x, y, s, flags, a, colour)
+}
+
+int drv_blit_s(void* dst, void* src, int x, int y, _RECT* s, int flags, qxgfx_sBLITFX* fx) {
+    QX_PICK(drv_blit_s, dst, src, x, y, s, flags, fx)
+}
+
+int drv_blit_c(void* dst, uint32_t colour, _RECT* d, int flags, qxgfx_sBLITFX* fx) {
+    QX_PICK(drv_blit_c, dst, colour, d, flags, fx)
+}
+
+int drv_blit_Stretch(void* dst, _RECT* d, void* src, _RECT* s, _RECT* cut, float sx, float sy) {
+    QX_PICK(drv_blit_Stretch, dst, d, src, s, cut, sx, sy)
+}
+
+int drv_blit_Clear(void* dst, uint32_t colour, _RECT* r) { QX_PICK(drv_blit_Clear, dst, colour, r) }
+
+#undef QX_PICK
+
+int drv_blit_StretchMask(void* dst, _RECT* d, void* src, _RECT* s, _RECT* cut, float sx, float sy) {
+    drv_sGfx* ds = (drv_sGfx*)dst;
+    drv_sGfx* ss = (drv_sGfx*)src;
+    if (!ds || !ss || !ds->mask || !ss->mask || !d || !s) return 1;
+    _RECT c = cut ? *cut : _RECT{0, 0, 0, 0};
+    return stretch<1>(ds->mask, ds->width, *d, ss->mask, ss->width, *s, c, sx, sy);
+}
+
+int drv_blit_Mask(void* dst, void* src, int x, int y, _RECT* r) {
+    drv_sGfx* ds = (drv_sGfx*)dst;
+    drv_sGfx* ss = (drv_sGfx*)src;
+    if (!ds || !ss || !ds->mask || !ss->mask) return 1;
+    _RECT a = r ? *r : _RECT{0, 0, ss->width, ss->height};
+    const int w = a.right - a.left, h = a.bottom - a.top;
+    if (w <= 0 || h <= 0) return 0;
+    uint8_t* drow = ds->mask + (size_t)y * ds->width + x;
+    const uint8_t* srow = ss->mask + (size_t)a.top * ss->width + a.left;
+    for (int j = 0; j < h; ++j, drow += ds->width, srow += ss->width) memmove(drow, srow, w);
+    return 0;
+}
+
+int drv_blit_BLITFast(void* dst, void* src) {
+    drv_sGfx* ds = (drv_sGfx*)dst;
+    drv_sGfx* ss = (drv_sGfx*)src;
+    if (!ds || !ss || !ds->pixels || !ss->pixels || ds == ss) return 0;
+    const int w = ds->width < ss->width ? ds->width : ss->width;
+    const int h = ds->height < ss->height ? ds->height : ss->height;
+    if (w <= 0 || h <= 0) return 0;
+    const int bytes = ds->bytespixel < ss->bytespixel ? ds->bytespixel : ss->bytespixel;
+    const size_t rowbytes = (size_t)w * bytes;
+    if (rowbytes == (size_t)ds->pitch && ds->pitch == ss->pitch) {
+        memcpy(ds->pixels, ss->pixels, rowbytes * h);
+        return 0;
+    }
+    for (int j = 0; j < h; ++j)
+        memcpy(ds->pixels + (size_t)j * ds->pitch, ss->pixels + (size_t)j * ss->pitch, rowbytes);
+    return 0;
+}

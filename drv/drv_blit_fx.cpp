@@ -1,0 +1,333 @@
+// The effect blitters: one loop per effect mode (drv_blit_Fx), the combined
+// per-pixel pipeline for every other combination of modes (drv_blit_s) and the
+// same pipeline with a constant colour as source (drv_blit_c), once per depth.
+//
+// drv_blit_Fx is the fast path of a single effect; the pipeline tests the flag
+// word per pixel and is the slow path by design. Key, effect colour and weight
+// are converted before the loops. A colour fill without any per-pixel mode
+// becomes a plain clear.
+#include <cstring>
+
+#include "drv/drv_blit.h"
+#include "drv/drv_blit_px.h"
+#include "gfx/qxgfx_drv.h"
+#include "sys/qxirq.h"
+
+using namespace drvblit;
+
+namespace {
+
+constexpr int kEffects = 0xFF800;  // BLIT_FXBLEND ... BLIT_FXLIGHTEN
+
+// Per-channel combination with a third pixel (the effect colour).
+template <class P, class F>
+QX_INLINE uint32_t combine3(uint32_t d, uint32_t s, uint32_t c, F f) {
+    constexpr int x0 = (int)(P::m0 >> P::s0), x1 = (int)(P::m1 >> P::s1), x2 = (int)(P::m2 >> P::s2);
+    uint32_t r = ((uint32_t)f((int)((d >> P::s0) & x0), (int)((s >> P::s0) & x0),
+                              (int)((c >> P::s0) & x0), x0) << P::s0) & P::m0;
+    r |= ((uint32_t)f((int)((d >> P::s1) & x1), (int)((s >> P::s1) & x1), (int)((c >> P::s1) & x1),
+                      x1) << P::s1) & P::m1;
+    r |= ((uint32_t)f((int)((d >> P::s2) & x2), (int)((s >> P::s2) & x2), (int)((c >> P::s2) & x2),
+                      x2) << P::s2) & P::m2;
+    return r | (s & P::extra);
+}
+
+QX_INLINE int lowest_effect(int flags) {
+    int e = flags & kEffects;
+    return e & -e;
+}
+
+// Single-effect loop: f(D, S, i) gives the new pixel (or is told to skip by
+// returning false through the out parameter).
+template <class P, class F>
+QX_INLINE void fx_rows(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, F f) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    uint8_t* drow = dst->pixels + (size_t)y * dst->pitch + (size_t)x * P::bytes;
+    const uint8_t* srow = src->pixels + (size_t)r.top * src->pitch + (size_t)r.left * P::bytes;
+    for (int j = 0; j < h; ++j, drow += dst->pitch, srow += src->pitch)
+        for (int i = 0; i < w; ++i) P::put(drow, i, f(P::get(drow, i), P::get(srow, i)));
+}
+
+template <class P>
+int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flags, int a,
+            uint32_t colour) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return 0;
+    switch (lowest_effect(flags & BLIT_DISPATCH_MASK)) {
+    case BLIT_FXBLEND:
+        fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) { return blend<P>(d, s, a); });
+        break;
+    case BLIT_FXADD:
+        fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) {
+            return combine<P>(d, s, [a](int dc, int sc, int mx) {
+                int v = dc + ((sc * a) >> 8);
+                return v > mx ? mx : v;
+            });
+        });
+        break;
+    case BLIT_FXSUB:
+        fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) {
+            return combine<P>(d, s, [a](int dc, int sc, int) {
+                int v = dc - ((sc * a) >> 8);
+                return v < 0 ? 0 : v;
+            });
+        });
+        break;
+    case BLIT_FXMUL:
+        fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) {
+            return combine<P>(d, s, [a](int dc, int sc, int mx) {
+                int t = sc + (mx - sc) * dc / mx;
+                return dc + (((t - dc) * a) >> 8);
+            });
+        });
+        break;
+    case BLIT_FXINVMUL:
+        fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) {
+            return combine<P>(d, s, [a](int dc, int sc, int mx) {
+                int t = dc * ((mx + 1 - sc) & mx) / (mx + 1);  // max + 1 is a power of two
+                return dc + (((t - dc) * a) >> 8);
+            });
+        });
+        break;
+    case BLIT_FXCOLOR: {
+        // Weighted by the source mask; a maskless source gets an opaque one.
+        if (!src->mask) {
+            if (!drv_gfx_GetMaskptr(src, nullptr)) return 1;
+            memset(src->mask, 255, (size_t)src->width * src->height);
+        }
+        const uint32_t c = P::conv(colour);
+        uint8_t* drow = dst->pixels + (size_t)y * dst->pitch + (size_t)x * P::bytes;
+        const uint8_t* srow = src->pixels + (size_t)r.top * src->pitch + (size_t)r.left * P::bytes;
+        const uint8_t* mrow = src->mask + (size_t)r.top * src->width + r.left;
+        for (int j = 0; j < h; ++j, drow += dst->pitch, srow += src->pitch, mrow += src->width) {
+            for (int i = 0; i < w; ++i) {
+                const int m = mrow[i];
+                if (m == 0) continue;
+                const uint32_t s = P::get(srow, i);
+                const uint32_t t = combine3<P>(0, s, c, [a](int, int sc, int cc, int) {
+                    return sc + (((cc - sc) * a) >> 8);
+                });
+                P::put(drow, i, blend<P>(P::get(drow, i), t, m));
+            }
+        }
+        break;
+    }
+    case BLIT_FXDIFF:
+        fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) {
+            return combine<P>(d, s, [a](int dc, int sc, int) {
+                int t = sc > dc ? sc - dc : dc - sc;
+                return dc + (((t - dc) * a) >> 8);
+            });
+        });
+        break;
+    case BLIT_FXDARKEN:
+        fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) {
+            return combine<P>(d, s, [a](int dc, int sc, int) {
+                int t = sc < dc ? sc : dc;
+                return dc + (((t - dc) * a) >> 8);
+            });
+        });
+        break;
+    case BLIT_FXLIGHTEN:
+        fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) {
+            return combine<P>(d, s, [a](int dc, int sc, int) {
+                int t = sc > dc ? sc : dc;
+                return dc + (((t - dc) * a) >> 8);
+            });
+        });
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// Step 5 of the pipeline with an effect flag: the effect's target, moved
+// toward by weight t (BLIT_FXBLEND weighs its step twice).
+template <class P>
+QX_INLINE uint32_t pipeline_effect(int effect, uint32_t d, uint32_t s, uint32_t c, int t) {
+    switch (effect) {
+    case BLIT_FXBLEND:
+        return combine<P>(d, s, [t](int dc, int sc, int) {
+            return dc + (((((sc - dc) * t) >> 8) * t) >> 8);
+        });
+    case BLIT_FXADD:
+        return combine<P>(d, s, [t](int dc, int sc, int mx) {
+            int v = dc + sc;
+            if (v > mx) v = mx;
+            return dc + (((v - dc) * t) >> 8);
+        });
+    case BLIT_FXSUB:
+        return combine<P>(d, s, [t](int dc, int sc, int) {
+            int v = dc - sc;
+            if (v < 0) v = 0;
+            return dc + (((v - dc) * t) >> 8);
+        });
+    case BLIT_FXMUL:
+        return combine<P>(d, s, [t](int dc, int sc, int mx) {
+            int v = sc + (mx - sc) * dc / mx;
+            return dc + (((v - dc) * t) >> 8);
+        });
+    case BLIT_FXINVMUL:
+        return combine<P>(d, s, [t](int dc, int sc, int mx) {
+            int v = dc * ((mx + 1 - sc) & mx) / (mx + 1);
+            return dc + (((v - dc) * t) >> 8);
+        });
+    case BLIT_FXCOLOR:
+        return combine3<P>(d, s, c, [t](int dc, int sc, int cc, int) {
+            int v = sc + (((cc - sc) * t) >> 8);
+            return dc + (((v - dc) * t) >> 8);
+        });
+    case BLIT_FXDIFF:
+        return combine<P>(d, s, [t](int dc, int sc, int) {
+            int v = sc > dc ? sc - dc : dc - sc;
+            return dc + (((v - dc) * t) >> 8);
+        });
+    case BLIT_FXDARKEN:
+        return combine<P>(d, s, [t](int dc, int sc, int) {
+            int v = sc < dc ? sc : dc;
+            return dc + (((v - dc) * t) >> 8);
+        });
+    default:  // BLIT_FXLIGHTEN
+        return combine<P>(d, s, [t](int dc, int sc, int) {
+            int v = sc > dc ? sc : dc;
+            return dc + (((v - dc) * t) >> 8);
+        });
+    }
+}
+
+// The combined pipeline. FILL: the source is the constant pixel fillpx, with
+// no key and no mask.
+template <class P, bool FILL>
+int pipeline(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flags,
+             const qxgfx_sBLITFX* fx, uint32_t fillpx) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return 0;
+    if (FILL || !src->mask) flags &= ~(BLIT_SRC_ALPHA | BLIT_SRC_INVALPHA);
+    if (FILL) flags &= ~(BLIT_SRC_CKEY | BLIT_SRC_INVCKEY);
+    if (!dst->mask) flags &= ~(BLIT_DST_ALPHA | BLIT_DST_INVALPHA);
+    const int effect = lowest_effect(flags);
+    int t = 255;
+    uint32_t c = 0;
+    if (effect) {
+        const float fa = fx ? fx->fixalpha : 1.0f;
+        t = (int)(fa * 255.0f);
+        if (t < 0) t = 0;
+        if (t > 255) t = 255;
+        if (t == 0) return 0;  // every pixel would be skipped
+        c = P::conv(fx ? fx->color : 0);
+    }
+    const uint32_t skey = FILL ? 0 : P::conv(src->colorkey) & P::keymask;
+    const uint32_t dkey = P::conv(dst->colorkey) & P::keymask;
+    const bool odd_rows = flags & (BLIT_RASTER | BLIT_SCANLINES);
+    const bool random = flags & BLIT_RANDOM;
+    const bool src_ckey = flags & BLIT_SRC_CKEY, src_invckey = flags & BLIT_SRC_INVCKEY;
+    const bool dst_ckey = flags & BLIT_DST_CKEY, dst_invckey = flags & BLIT_DST_INVCKEY;
+    const bool src_alpha = flags & BLIT_SRC_ALPHA, src_invalpha = flags & BLIT_SRC_INVALPHA;
+    const bool dst_alpha = flags & BLIT_DST_ALPHA, dst_invalpha = flags & BLIT_DST_INVALPHA;
+
+    // A colour fill with BLIT_FXCOLOR tints the fill colour once.
+    uint32_t fill_tinted = fillpx;
+    if (FILL && effect == BLIT_FXCOLOR)
+        fill_tinted = combine3<P>(0, fillpx, c, [t](int, int sc, int cc, int) {
+            return sc + (((cc - sc) * t) >> 8);
+        });
+
+    unsigned bits = 0;
+    int k = 0;
+    for (int j = 0; j < h; ++j) {
+        if (odd_rows && !((y + j) & 1)) continue;
+        uint8_t* drow = dst->pixels + (size_t)(y + j) * dst->pitch + (size_t)x * P::bytes;
+        const uint8_t* dmrow = dst->mask ? dst->mask + (size_t)(y + j) * dst->width + x : nullptr;
+        const uint8_t* srow = nullptr;
+        const uint8_t* smrow = nullptr;
+        if (!FILL) {
+            srow = src->pixels + (size_t)(r.top + j) * src->pitch + (size_t)r.left * P::bytes;
+            if (src->mask) smrow = src->mask + (size_t)(r.top + j) * src->width + r.left;
+        }
+        for (int i = 0; i < w; ++i) {
+            if (random) {
+                if (k == 0) bits = (unsigned)qxirq_GetRandI() & 0xFF;
+                const bool skip = (bits >> k) & 1;
+                k = (k + 1) & 7;
+                if (skip) continue;
+            }
+            const uint32_t s = FILL ? fillpx : P::get(srow, i);
+            const uint32_t d = P::get(drow, i);
+            if (src_ckey && (s & P::keymask) == skey) continue;
+            if (src_invckey && (s & P::keymask) != skey) continue;
+            if (dst_ckey && (d & P::keymask) == dkey) continue;
+            if (dst_invckey && (d & P::keymask) != dkey) continue;
+            int l = 0, m = 0;
+            if (src_alpha) {
+                l = smrow[i];
+                if (l == 0) continue;
+            }
+            if (src_invalpha) {
+                l = smrow[i];
+                if (l == 255) continue;
+                l = 255 - l;
+            }
+            if (dst_alpha) {
+                m = dmrow[i];
+                if (m == 0) continue;
+            }
+            if (dst_invalpha) {
+                m = dmrow[i];
+                if (m == 255) continue;
+                m = 255 - m;
+            }
+            uint32_t res;
+            if (effect) {
+                if (FILL && effect == BLIT_FXCOLOR)
+                    res = blend<P>(d, fill_tinted, t);
+                else
+                    res = pipeline_effect<P>(effect, d, s, c, t);
+                m = m == 0 ? l : m + ((l * (255 - m)) >> 8);
+            } else {
+                res = (l > 0 && l < 255) ? blend<P>(d, s, l) : s;
+            }
+            if (m > 0 && m < 255) res = blend<P>(d, res, m);
+            P::put(drow, i, res);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+#define QX_FX_MEMBERS(d)                                                                       \
+    int drv_blit_Fx_##d(void* dst, void* src, int x, int y, _RECT* s, int flags, unsigned char a, \
+                        uint32_t colour) {                                                     \
+        drv_sGfx* ds = (drv_sGfx*)dst;                                                         \
+        drv_sGfx* ss = (drv_sGfx*)src;                                                         \
+        if (!ds || !ss || !ds->pixels || !ss->pixels) return 1;                                \
+        _RECT r = s ? *s : _RECT{0, 0, ss->width, ss->height};                                 \
+        return blit_fx<Px<d>>(ds, ss, x, y, r, flags, a, colour);                              \
+    }                                                                                          \
+    int drv_blit_s_##d(void* dst, void* src, int x, int y, _RECT* s, int flags,                \
+                       qxgfx_sBLITFX* fx) {                                                    \
+        drv_sGfx* ds = (drv_sGfx*)dst;                                                         \
+        drv_sGfx* ss = (drv_sGfx*)src;                                                         \
+        if (!ds || !ss || !ds->pixels || !ss->pixels) return 1;                                \
+        _RECT r = s ? *s : _RECT{0, 0, ss->width, ss->height};                                 \
+        return pipeline<Px<d>, false>(ds, ss, x, y, r, flags, fx, 0);                          \
+    }                                                                                          \
+    int drv_blit_c_##d(void* dst, uint32_t colour, _RECT* dr, int flags, qxgfx_sBLITFX* fx) {  \
+        drv_sGfx* ds = (drv_sGfx*)dst;                                                         \
+        if (!ds || !ds->pixels) return 1;                                                      \
+        _RECT r = dr ? *dr : _RECT{0, 0, ds->width, ds->height};                               \
+        int live = flags & (0xFFFFF & ~(BLIT_SRC_CKEY | BLIT_SRC_INVCKEY | BLIT_SRC_ALPHA |     \
+                                        BLIT_SRC_INVALPHA));                                   \
+        if (!ds->mask) live &= ~(BLIT_DST_ALPHA | BLIT_DST_INVALPHA);                          \
+        if (!live) return drv_blit_Clear_##d(dst, colour, &r);                                 \
+        return pipeline<Px<d>, true>(ds, ds, r.left, r.top, _RECT{0, 0, r.right - r.left,      \
+                                     r.bottom - r.top}, flags, fx, Px<d>::conv(colour));       \
+    }
+
+QX_FX_MEMBERS(8)
+QX_FX_MEMBERS(15)
+QX_FX_MEMBERS(16)
+QX_FX_MEMBERS(24)
+QX_FX_MEMBERS(32)
+#undef QX_FX_MEMBERS

@@ -1,0 +1,123 @@
+// Pixel formats of the blitters (internal to drv/drv_blit*.cpp).
+//
+// Px<bits> describes one depth: bytes per pixel, the three colour fields (red,
+// green, blue as mask and shift), how a pixel is read and written at index i of
+// a row, and the conversion of a 0x00RRGGBB colour. Everything is constexpr or
+// forced inline, so a loop written once over Px<bits> compiles to a separate,
+// call-free loop per depth.
+//
+// Channel arithmetic: a field is worked on either in place (masked, not
+// shifted down) or, where a product would overflow 32 bits, shifted down to
+// 0 ... max. Products are shifted right by 8 and fields masked back; both forms
+// give the same bits (the fraction below a field is masked away).
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#define QX_INLINE inline __attribute__((always_inline))
+
+namespace drvblit {
+
+typedef uint16_t __attribute__((may_alias)) u16a;
+typedef uint32_t __attribute__((may_alias)) u32a;
+
+template <int BITS> struct Px;
+
+template <> struct Px<8> {
+    static constexpr int bytes = 1;
+    static constexpr uint32_t m0 = 0xE0, m1 = 0x1C, m2 = 0x03;
+    static constexpr int s0 = 5, s1 = 2, s2 = 0;
+    static constexpr uint32_t keymask = 0xFF;  // bits compared by colour keys
+    static constexpr uint32_t extra = 0;       // bits copied along from the source
+    static QX_INLINE uint32_t get(const uint8_t* p, int i) { return p[i]; }
+    static QX_INLINE void put(uint8_t* p, int i, uint32_t v) { p[i] = (uint8_t)v; }
+    static QX_INLINE uint32_t conv(uint32_t c) {
+        return ((c >> 16) & 0xE0) | ((c >> 11) & 0x1C) | ((c >> 6) & 3);
+    }
+};
+
+template <> struct Px<15> {
+    static constexpr int bytes = 2;
+    static constexpr uint32_t m0 = 0x7C00, m1 = 0x3E0, m2 = 0x1F;
+    static constexpr int s0 = 10, s1 = 5, s2 = 0;
+    static constexpr uint32_t keymask = 0xFFFF;
+    static constexpr uint32_t extra = 0;
+    static QX_INLINE uint32_t get(const uint8_t* p, int i) { return ((const u16a*)p)[i]; }
+    static QX_INLINE void put(uint8_t* p, int i, uint32_t v) { ((u16a*)p)[i] = (uint16_t)v; }
+    static QX_INLINE uint32_t conv(uint32_t c) {
+        return ((c >> 9) & 0x7C00) | ((c >> 6) & 0x3E0) | ((c >> 3) & 0x1F);
+    }
+};
+
+template <> struct Px<16> {
+    static constexpr int bytes = 2;
+    static constexpr uint32_t m0 = 0xF800, m1 = 0x7E0, m2 = 0x1F;
+    static constexpr int s0 = 11, s1 = 5, s2 = 0;
+    static constexpr uint32_t keymask = 0xFFFF;
+    static constexpr uint32_t extra = 0;
+    static QX_INLINE uint32_t get(const uint8_t* p, int i) { return ((const u16a*)p)[i]; }
+    static QX_INLINE void put(uint8_t* p, int i, uint32_t v) { ((u16a*)p)[i] = (uint16_t)v; }
+    static QX_INLINE uint32_t conv(uint32_t c) {
+        return ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F);
+    }
+};
+
+template <> struct Px<24> {
+    static constexpr int bytes = 3;
+    static constexpr uint32_t m0 = 0xFF0000, m1 = 0xFF00, m2 = 0xFF;
+    static constexpr int s0 = 16, s1 = 8, s2 = 0;
+    static constexpr uint32_t keymask = 0xFFFFFF;
+    static constexpr uint32_t extra = 0;
+    static QX_INLINE uint32_t get(const uint8_t* p, int i) {
+        p += 3 * i;
+        return p[0] | (p[1] << 8) | ((uint32_t)p[2] << 16);
+    }
+    static QX_INLINE void put(uint8_t* p, int i, uint32_t v) {
+        p += 3 * i;
+        p[0] = (uint8_t)v;
+        p[1] = (uint8_t)(v >> 8);
+        p[2] = (uint8_t)(v >> 16);
+    }
+    static QX_INLINE uint32_t conv(uint32_t c) { return c & 0xFFFFFF; }
+};
+
+template <> struct Px<32> {
+    static constexpr int bytes = 4;
+    static constexpr uint32_t m0 = 0xFF0000, m1 = 0xFF00, m2 = 0xFF;
+    static constexpr int s0 = 16, s1 = 8, s2 = 0;
+    static constexpr uint32_t keymask = 0xFFFFFF;
+    static constexpr uint32_t extra = 0xFF000000;
+    static QX_INLINE uint32_t get(const uint8_t* p, int i) { return ((const u32a*)p)[i]; }
+    static QX_INLINE void put(uint8_t* p, int i, uint32_t v) { ((u32a*)p)[i] = v; }
+    static QX_INLINE uint32_t conv(uint32_t c) { return c; }
+};
+
+// One field of D moved toward S by weight w: D + ((S - D) * w >> 8).
+template <uint32_t M, int S>
+QX_INLINE uint32_t blend_field(uint32_t d, uint32_t s, int w) {
+    if constexpr (M <= 0xFFFF) {
+        int df = (int)(d & M), sf = (int)(s & M);
+        return (uint32_t)(df + (((sf - df) * w) >> 8)) & M;
+    } else {
+        int df = (int)((d >> S) & (M >> S)), sf = (int)((s >> S) & (M >> S));
+        return ((uint32_t)(df + (((sf - df) * w) >> 8)) << S) & M;
+    }
+}
+
+template <class P>
+QX_INLINE uint32_t blend(uint32_t d, uint32_t s, int w) {
+    return blend_field<P::m0, P::s0>(d, s, w) | blend_field<P::m1, P::s1>(d, s, w) |
+           blend_field<P::m2, P::s2>(d, s, w) | (s & P::extra);
+}
+
+// Per-channel combination in channel units: f(d, s, max) returns 0 ... max.
+template <class P, class F>
+QX_INLINE uint32_t combine(uint32_t d, uint32_t s, F f) {
+    constexpr int x0 = (int)(P::m0 >> P::s0), x1 = (int)(P::m1 >> P::s1), x2 = (int)(P::m2 >> P::s2);
+    uint32_t r = ((uint32_t)f((int)((d >> P::s0) & x0), (int)((s >> P::s0) & x0), x0) << P::s0) & P::m0;
+    r |= ((uint32_t)f((int)((d >> P::s1) & x1), (int)((s >> P::s1) & x1), x1) << P::s1) & P::m1;
+    r |= ((uint32_t)f((int)((d >> P::s2) & x2), (int)((s >> P::s2) & x2), x2) << P::s2) & P::m2;
+    return r | (s & P::extra);
+}
+
+}  // namespace drvblit
