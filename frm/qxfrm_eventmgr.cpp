@@ -193,6 +193,10 @@ void CEventMgr::Action(float dt) {
             if ((e->fadestep > 0 && e->fadevalue > e->fadeto) ||
                 (e->fadestep < 0 && e->fadevalue < e->fadeto))
                 e->fadevalue = e->fadeto;
+            // A fade whose period has run out ends on its end value, so the
+            // last message of every fade carries that value exactly even when
+            // the frames do not add up to the period.
+            if (e->countdown <= 0) e->fadevalue = e->fadeto;
             int len = snprintf(nullptr, 0, "%s=%f", e->message, e->fadevalue);
             if (len >= 0) {
                 char* text = (char*)malloc((size_t)len + 1);

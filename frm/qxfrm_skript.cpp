@@ -220,7 +220,7 @@ void CActor::ParseSkriptFile(const char* name) {
             if (n > (size_t)LINE_MAX_LEN) throw "util::no argument";
             memcpy(line, p, n);
             line[n] = 0;
-            util::RemoveWhiteSpaceAtTail(line, LINE_MAX_LEN);
+            util::RemoveWhiteSpaceAtTail(line, (int)n + 1);
             ParseLine(line);
             p = nl + 1;
         }
