@@ -1,0 +1,378 @@
+#include "frm/qxfrm_layer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frm/qxfrm_root.h"
+#include "gfx/qxgfx.h"
+#include "sys/qxdebug.h"
+#include "util/getvalue.h"
+#include "util/util.h"
+
+qx3d::CVec2<float> CLayer::last_position(0, 0);
+
+namespace {
+const int PIECE_MAX = 255;  // longest key of a block
+
+bool key_is(const char* key, const char* word) { return strncmp(key, word, strlen(word)) == 0; }
+
+struct FlagName {
+    const char* name;
+    int value;
+};
+
+const FlagName flag_names[] = {
+    {"BLIT_SRC_CKEY", BLIT_SRC_CKEY},         {"BLIT_SRC_INVCKEY", BLIT_SRC_INVCKEY},
+    {"BLIT_DST_CKEY", BLIT_DST_CKEY},         {"BLIT_DST_INVCKEY", BLIT_DST_INVCKEY},
+    {"BLIT_SRC_ALPHA", BLIT_SRC_ALPHA},       {"BLIT_DST_ALPHA", BLIT_DST_ALPHA},
+    {"BLIT_SRC_INVALPHA", BLIT_SRC_INVALPHA}, {"BLIT_DST_INVALPHA", BLIT_DST_INVALPHA},
+    {"BLIT_FXBLEND", BLIT_FXBLEND},           {"BLIT_STRETCH", BLIT_STRETCH},
+    {"BLIT_ROTATE", BLIT_ROTATE},             {"BLIT_MIRROR_X", BLIT_MIRROR_X},
+    {"BLIT_MIRROR_Y", BLIT_MIRROR_Y},         {"BLIT_RASTER", BLIT_RASTER},
+    {"BLIT_SCANLINES", BLIT_SCANLINES},       {"BLIT_RANDOM", BLIT_RANDOM},
+    {"BLIT_FXADD", BLIT_FXADD},               {"BLIT_FXSUB", BLIT_FXSUB},
+    {"BLIT_FXMUL", BLIT_FXMUL},               {"BLIT_FXINVMUL", BLIT_FXINVMUL},
+    {"BLIT_FXCOLOR", BLIT_FXCOLOR},           {"BLIT_FXDIFF", BLIT_FXDIFF},
+    {"BLIT_FXDARKEN", BLIT_FXDARKEN},         {"BLIT_FXLIGHTEN", BLIT_FXLIGHTEN},
+    {"BLIT_SPRITE", BLIT_SPRITE},             {"BLIT_MASK", BLIT_MASK},
+    {"BLIT_SRC_CENTERED", (int)BLIT_SRC_CENTERED}, {"BLIT_DST_CENTERED", (int)BLIT_DST_CENTERED},
+};
+}  // namespace
+
+// ---------------------------------------------------------------- addressing
+
+void CLayer::SetName(const char* name) {
+    // The name buffer holds 63 characters and a terminator; a longer name is
+    // cut there, so addressing never reads past it.
+    size_t len = strlen(name);
+    if (len > sizeof m_name - 1) len = sizeof m_name - 1;
+    memcpy(m_name, name, len);
+    m_name[len] = 0;
+    m_namelen = (int)len;
+}
+
+const char* CLayer::ExtractMessage(const char* msg) {
+    int i = 0;
+    for (; i < m_namelen; i++) {
+        if (msg[i] == m_name[i]) continue;
+        if (msg[i] != '*') return nullptr;
+        break;
+    }
+    const char* k = msg + i;
+    // A "*" where the comparison stopped (or right after the whole name)
+    // matches the rest of any name.
+    if (*k == '*') k++;
+    if (*k == '.') return k;
+    if (*k == ' ' || *k == '\t') {
+        while (*k == ' ' || *k == '\t') k++;
+        return k;
+    }
+    return nullptr;
+}
+
+int CLayer::Message(const char* msg) {
+    const char* k = ExtractMessage(msg);
+    if (!k) return 0;
+    if (k[0] != '{') return parse_shared(k) ? 1 : ParseMsg(k);
+
+    // A block: "{key=value;key=value;..." -> ".key=value" for each piece.
+    const char* p = k + 1;
+    for (;;) {
+        const char* end = strchr(p, ';');
+        size_t n = end ? (size_t)(end - p) : strlen(p);
+        if (n == 0) break;
+        char piece[PIECE_MAX + 2];
+        if (n > PIECE_MAX) {
+            CDebug::__nil__("CLayer(%s)\nBlock key too long: %s", m_name, msg);
+            break;
+        }
+        piece[0] = '.';
+        memcpy(piece + 1, p, n);
+        piece[n + 1] = 0;
+        if (!parse_shared(piece)) ParseMsg(piece);
+        if (!end) break;
+        p = end + 1;
+    }
+    return 1;
+}
+
+int CLayer::SendMsg(const char* msg) {
+    CRoot::PostMsg(msg);
+    return 1;
+}
+
+// ---------------------------------------------------------------- shared keys
+
+int CLayer::ParseMsg(const char* key) {
+    if (parse_shared(key)) return 1;
+    CDebug::__nil__("CLayer(%s)\nUnknown key: %s", m_name, key);
+    return 0;
+}
+
+int CLayer::parse_shared(const char* key) {
+    if (key_is(key, ".visible")) {
+        GetValue_BOOL(key, m_visible);
+    } else if (key_is(key, ".xypos")) {
+        GetValue_Vec2f(key, m_pos);
+        last_position = m_pos;
+    } else if (key_is(key, ".xpos")) {
+        GetValue_FLOAT(key, m_pos.x);
+        last_position = m_pos;
+    } else if (key_is(key, ".ypos")) {
+        GetValue_FLOAT(key, m_pos.y);
+        last_position = m_pos;
+    } else if (key_is(key, ".offset")) {
+        qx3d::CVec2<float> d(0, 0);
+        if (GetValue_Vec2f(key, d)) m_pos = d + last_position;
+        last_position = m_pos;
+    } else if (key_is(key, ".cliprect")) {
+        if (GetValue_RECT(key, m_cliprect))
+            m_clip = !(m_cliprect.left == m_cliprect.right || m_cliprect.top == m_cliprect.bottom);
+    } else if (key_is(key, ".blitfx.angle")) {
+        GetValue_FLOAT(key + 8, m_blitfx.angle);
+    } else if (key_is(key, ".blitfx.scale_x")) {
+        GetValue_FLOAT(key + 8, m_scale.x);
+    } else if (key_is(key, ".blitfx.scale_y")) {
+        GetValue_FLOAT(key + 8, m_scale.y);
+    } else if (strncmp(key, ".blitfx.fixalpha", 15) == 0) {
+        GetValue_FLOAT(key + 8, m_blitfx.fixalpha);
+    } else if (key_is(key, ".blitfx.color")) {
+        unsigned int c;
+        if (GetValue_COLOR(key + 8, c)) m_blitfx.color = c;
+    } else if (key_is(key, ".blitflag")) {
+        parse_blitflag(key);
+    } else if (key_is(key, ".setparent")) {
+        parse_setparent(key);
+    } else if (key_is(key, ".script")) {
+        parse_script(key);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+void CLayer::parse_blitflag(const char* key) {
+    int v;
+    if (GetValue_INT(key, v)) {
+        m_blitflags = v;
+    } else {
+        m_blitflags = 0;
+        for (const FlagName& f : flag_names)
+            if (strstr(key, f.name)) m_blitflags |= f.value;
+    }
+    if (m_blitflags == 0) CDebug::__nil__("CLayer(%s)\nInvalid blitflag: %s", m_name, key);
+}
+
+void CLayer::parse_setparent(const char* key) {
+    char name[PIECE_MAX + 1];
+    if (!GetValue_STR(key, name, PIECE_MAX)) {
+        CDebug::__nil__("CLayer(%s)\nInvalid arguments: %s", m_name, key);
+        return;
+    }
+    CRoot* root = static_cast<CRoot*>(CActor::gl_root);
+    CActor* parent = root ? root->FindActor(name) : nullptr;
+    if (!parent) {
+        CDebug::__nil__("CLayer(%s)\nParent not found: %s", m_name, name);
+        return;
+    }
+    SetParent(parent);
+}
+
+void CLayer::parse_script(const char* key) {
+    char value[PIECE_MAX + 1];
+    const char* parse = strstr(key, "parse=");
+    try {
+        if (parse) {
+            if (GetValue_STR(parse, value, PIECE_MAX)) ParseLine(value);
+        } else if (GetValue_STR(key, value, PIECE_MAX)) {
+            ParseSkriptFile(value);
+        }
+    } catch (const char* e) {
+        CDebug::__nil__("CLayer(%s)\nParseScriptFile(%s) Error:\n%s", m_name, value, e);
+    }
+}
+
+// ---------------------------------------------------------------- drawing rule
+
+bool CLayer::PrepareDraw(float& x, float& y, bool need_ready) {
+    if (!m_visible || (need_ready && !m_ready)) return false;
+    if (m_viewangle != 0) {
+        m_blitflags |= BLIT_ROTATE;
+        m_blitfx.angle = GetViewAngleD();
+    }
+    if (m_scale.x != 1 || m_scale.y != 1) {
+        m_blitflags |= BLIT_STRETCH;
+        m_blitfx.scale_x = m_scale.x;
+        m_blitfx.scale_y = m_scale.y;
+    }
+    x = m_pos.x;
+    y = m_pos.y;
+    if (m_parent) {
+        if (m_parent->m_viewangle != 0) {
+            float c = m_parent->m_viewcos, s = m_parent->m_viewsin;
+            float rx = x * c - y * s, ry = x * s + y * c;
+            x = rx;
+            y = ry;
+        }
+        x += m_parent->m_pos.x;
+        y += m_parent->m_pos.y;
+    }
+    return true;
+}
+
+void CLayer::begin_clip() {
+    qxgfx_PushVirtualDisplay();
+    qxgfx_SetVirtualDisplay(m_cliprect);
+}
+
+void CLayer::end_clip() { qxgfx_PopVirtualDisplay(); }
+
+// ---------------------------------------------------------------- factory
+
+int SortZorder(const void* a, const void* b) {
+    const CLayer* la = *(const CLayer* const*)a;
+    const CLayer* lb = *(const CLayer* const*)b;
+    return la->m_zorder < lb->m_zorder ? -1 : 1;
+}
+
+int SortZorderCreated(const void* a, const void* b) {
+    const CLayer* la = *(const CLayer* const*)a;
+    const CLayer* lb = *(const CLayer* const*)b;
+    if (la->m_zorder != lb->m_zorder) return la->m_zorder < lb->m_zorder ? -1 : 1;
+    return la->m_created < lb->m_created ? -1 : (la->m_created > lb->m_created ? 1 : 0);
+}
+
+CLayerFactory::~CLayerFactory() {
+    while (CLayer* l = m_layers.GetBack()) delete l;
+    flush_deleted();
+}
+
+void CLayerFactory::Action(float dt) {
+    m_passes++;
+    for (CLayer* l = m_layers.GetFirst(); l; l = m_layers.GetNext()) l->Action(dt);
+    m_passes--;
+    flush_deleted();
+}
+
+void CLayerFactory::Draw(int dest) {
+    m_passes++;
+    for (CLayer* l = m_layers.GetFirst(); l; l = m_layers.GetNext()) l->Draw(dest);
+    m_passes--;
+    flush_deleted();
+}
+
+int CLayerFactory::Message(const char* msg) {
+    if (strncmp(msg, "layer.", 6) != 0) return 0;
+    const char* text = msg + 6;
+    if (strncmp(text, "create", 6) == 0) {
+        CreateNewLayer(msg);
+    } else if (strncmp(text, "delete", 6) == 0) {
+        DeleteLayer(msg);
+    } else {
+        // Index order rather than the cursor: a message may arrive while an
+        // Action or Draw pass is using the cursor.
+        m_passes++;
+        for (int i = 0; i < m_layers.Count(); i++) {
+            CLayer* l = m_layers[i];
+            if (!l) break;
+            l->Message(text);
+        }
+        m_passes--;
+        flush_deleted();
+    }
+    return 1;
+}
+
+CActor* CLayerFactory::IsActor(const char* name) {
+    for (int i = 0; i < m_layers.Count(); i++) {
+        CLayer* l = m_layers[i];
+        if (l && strcmp(l->m_name, name) == 0) return l;
+    }
+    return CActor::IsActor(name);
+}
+
+CLayer* CLayerFactory::CreateAddLayer(const char* className) { return qxfrm_CreateLayerClass(className); }
+
+CLayer* CLayerFactory::FindLayer(const char* name) {
+    if (!name || !name[0]) return nullptr;
+    for (int i = 0; i < m_layers.Count(); i++) {
+        CLayer* l = m_layers[i];
+        if (l && strcmp(l->m_name, name) == 0) return l;
+    }
+    if (!strchr(name, '*')) return nullptr;
+    size_t prefix = strlen(name) - 1;
+    for (int i = 0; i < m_layers.Count(); i++) {
+        CLayer* l = m_layers[i];
+        if (l && strncmp(l->m_name, name, prefix) == 0) return l;
+    }
+    return nullptr;
+}
+
+void CLayerFactory::CreateNewLayer(const char* msg) {
+    char copy[1024 + 1];
+    snprintf(copy, sizeof copy, "%s", msg);
+    char name[PIECE_MAX + 1] = "", cls_item[PIECE_MAX + 1] = "", z_item[PIECE_MAX + 1] = "";
+    try {
+        char* p = util::GetSubstring(copy, name, ' ', PIECE_MAX);
+        p = util::GetSubstring(p, cls_item, ' ', PIECE_MAX);
+        util::GetSubstring(p, z_item, ' ', PIECE_MAX);
+    } catch (const char*) {
+    }
+    if (!name[0]) {
+        CDebug::__nil__("CreateNewLayer()\nError: invalid values: %s\n", msg);
+        return;
+    }
+    char cls[PIECE_MAX + 1];
+    if (!GetValue_STR(cls_item, cls, PIECE_MAX)) {
+        CDebug::__nil__("CreateNewLayer(%s)\nError: Missing classname\n", name);
+        return;
+    }
+    int z;
+    if (!GetValue_INT(z_item, z)) {
+        CDebug::__nil__("CreateNewLayer(%s)\nError: Missing zorder\n", name);
+        return;
+    }
+    CLayer* l = CreateAddLayer(cls);
+    if (!l) {
+        CDebug::__nil__("CreateNewLayer(%s)\nError: Class %s not found\n", name, cls);
+        return;
+    }
+    l->SetZOrder(z);
+    l->SetName(name);
+    // Layers of equal z stay in the order they were created, so a script's
+    // later layer is drawn over an earlier one.
+    static int created = 0;
+    l->m_created = ++created;
+    m_layers.PutBack(l);
+    m_layers.Sort(SortZorderCreated);
+}
+
+void CLayerFactory::DeleteLayer(const char* msg) {
+    char copy[1024 + 1];
+    snprintf(copy, sizeof copy, "%s", msg);
+    char name[PIECE_MAX + 1] = "";
+    try {
+        util::GetSubstring(copy, name, ' ', PIECE_MAX);
+    } catch (const char*) {
+    }
+    CLayer* l = FindLayer(name);
+    if (!l) {
+        CDebug::__nil__("DeleteLayer::layer %s not found\n", name);
+        return;
+    }
+    while (l) {
+        m_layers.Remove(l);
+        // A layer deleted while a pass (or its own message) is running is
+        // destroyed when the pass is over, so nothing runs on freed memory.
+        if (m_passes > 0)
+            m_deleted.PutBack(l);
+        else
+            delete l;
+        l = FindLayer(name);
+    }
+}
+
+void CLayerFactory::flush_deleted() {
+    if (m_passes > 0) return;
+    while (CLayer* l = m_deleted.GetBack()) delete l;
+}

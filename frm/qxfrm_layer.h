@@ -1,0 +1,92 @@
+// CLayer: the base of everything a state draws (pictures, sprites, texts,
+// numbers, animations, buttons, playfields). It gives a layer the name that
+// messages address, a z-order, visibility, a clip rectangle and the message
+// keys every layer shares; keys it does not know go to the derived class.
+//
+// CLayerFactory owns the layers of one state: it creates them by class name,
+// deletes them by name, keeps them sorted by z-order, hands them every
+// "layer." message and lets them act and draw once per frame. Its passes use
+// the list's cursor, so layers may be created or deleted while a pass runs.
+#pragma once
+
+#include "frm/qxfrm_actor.h"
+
+class CLayer : public CActor {
+public:
+    CLayer() {}
+    ~CLayer() override {}
+
+    int Message(const char* msg) override;
+    int SendMsg(const char* msg) override;
+    virtual int ParseMsg(const char* key);
+    virtual const char* ExtractMessage(const char* msg);
+
+    void SetName(const char* name);
+    void SetZOrder(int z) { m_zorder = z; }
+
+    // The drawing rule shared by the drawable classes: returns false when the
+    // layer is not to be drawn (invisible, or without content when
+    // need_ready); otherwise applies the rotation and scale flags and gives
+    // the drawing position (relative to the parent, rotated by its angle).
+    bool PrepareDraw(float& x, float& y, bool need_ready = true);
+    // Calls draw(x, y) at the position, through the clip rectangle when
+    // clipping is on (the virtual display is pushed, set and popped around it).
+    template <class F>
+    void DrawClipped(float x, float y, F draw) {
+        if (!m_clip) {
+            draw((int)x, (int)y);
+            return;
+        }
+        begin_clip();
+        draw((int)(x - m_cliprect.left), (int)(y - m_cliprect.top));
+        end_clip();
+    }
+
+    _RECT m_cliprect{0, 0, 0, 0};
+    bool m_visible = false;
+    bool m_ready = false;
+    int m_zorder = 0;
+    bool m_clip = false;
+    int m_created = 0;  // creation order, which orders layers of equal z
+
+    static qx3d::CVec2<float> last_position;
+
+private:
+    int parse_shared(const char* key);
+    void parse_blitflag(const char* key);
+    void parse_setparent(const char* key);
+    void parse_script(const char* key);
+    void begin_clip();
+    void end_clip();
+};
+
+class CLayerFactory : public CActor {
+public:
+    CLayerFactory() {}
+    ~CLayerFactory() override;
+
+    void Action(float dt) override;
+    void Draw(int dest) override;
+    int Message(const char* msg) override;
+    CActor* IsActor(const char* name) override;
+
+    virtual CLayer* CreateAddLayer(const char* className);
+    virtual CLayer* FindLayer(const char* name);
+    virtual void DeleteLayer(const char* msg);
+    virtual void CreateNewLayer(const char* msg);
+
+    queue<CLayer> m_layers;
+
+private:
+    void flush_deleted();
+    int m_passes = 0;            // passes over the layers now running
+    queue<CLayer> m_deleted;     // deleted during a pass, destroyed after it
+};
+
+int SortZorder(const void* a, const void* b);
+// SortZorder with ties ordered by creation.
+int SortZorderCreated(const void* a, const void* b);
+
+// The engine's own layer classes by name ("image", "sprite", ...); null for
+// an unknown name. Game factories add their own classes before asking it.
+CLayer* qxfrm_CreateLayerClass(const char* className);
