@@ -119,7 +119,7 @@ short* drv_sound_ResampleSfx(const drv_sound_sWAVINFO* info, int* frames, int* l
             if (info->width == 2)
                 *o++ = (short)rd16(src + k * 2);
             else
-                *o++ = (short)((src[k] - 128) << 8);
+                *o++ = (short)((src[k] - 128) * 256);
         }
     }
     long long loop = 0;

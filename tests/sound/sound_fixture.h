@@ -79,7 +79,7 @@ inline Chunk fmt_chunk(int channels, int rate, int bits, int tag = 1) {
     put16(c.payload, tag);
     put16(c.payload, channels);
     put32(c.payload, rate);
-    put32(c.payload, rate * channels * bits / 8);
+    put32(c.payload, (unsigned)((long long)rate * channels * bits / 8));
     put16(c.payload, channels * bits / 8);
     put16(c.payload, bits);
     return c;
@@ -146,7 +146,7 @@ inline std::vector<uint8_t> wav(int channels, int rate, int bits, const std::vec
 inline void write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
     FILE* f = fopen(name.c_str(), "wb");
     ASSERT_TRUE(f != nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
 }
 

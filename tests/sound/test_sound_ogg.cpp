@@ -12,14 +12,20 @@ namespace {
 
 class Ogg : public SoundTest {
 protected:
-    static void SetUpTestSuite() {
-        ok = make_ogg("short.ogg", 22050, 2, 0.5) && make_ogg("long.ogg", 22050, 2, 12.0) &&
-             make_ogg("mono.ogg", 22050, 1, 0.7) && make_ogg("tiny.ogg", 22050, 2, 0.1) &&
-             make_ogg("fast.ogg", 44100, 2, 0.3);
-    }
-    void SetUp() override {
-        ASSERT_TRUE(ok) << "oggenc (vorbis-tools) is needed to build the fixtures";
-        SoundTest::SetUp();
+    // Encodes the fixtures a test names (each test runs in a folder of its own).
+    void need(std::initializer_list<const char*> names) {
+        struct Fixture {
+            const char* name;
+            int rate, channels;
+            double seconds;
+        } all[] = {{"short.ogg", 22050, 2, 0.5}, {"long.ogg", 22050, 2, 12.0}, {"mono.ogg", 22050, 1, 0.7},
+                   {"tiny.ogg", 22050, 2, 0.1},  {"fast.ogg", 44100, 2, 0.3}};
+        for (const char* n : names)
+            for (auto& f : all) {
+                if (strcmp(f.name, n) != 0) continue;
+                ASSERT_TRUE(make_ogg(f.name, f.rate, f.channels, f.seconds))
+                    << "oggenc (vorbis-tools) is needed to build " << n;
+            }
     }
     // Mixes `blocks` blocks, updating the stream after each as the main loop does.
     std::vector<short> play(int blocks) {
@@ -31,9 +37,7 @@ protected:
         }
         return out;
     }
-    static bool ok;
 };
-bool Ogg::ok = false;
 
 qxsound_CWavestreamOGG* stream_of(int id) { return (qxsound_CWavestreamOGG*)st_static_snd[id].stream; }
 
@@ -44,6 +48,7 @@ long find(const std::vector<short>& in, const std::vector<short>& what, long fro
 }
 
 TEST_F(Ogg, LoopingMusicPlaysToItsEndThenStartsAgain) {
+    need({"short.ogg"});
     auto ref = decode_ogg("short.ogg");
     ASSERT_EQ(ref.size(), 2u * 11025);
     int id = qxsound_LoadSnd("short.ogg", QXSOUND_STREAM);
@@ -64,6 +69,7 @@ TEST_F(Ogg, LoopingMusicPlaysToItsEndThenStartsAgain) {
 }
 
 TEST_F(Ogg, PlayedOnceItStopsAtItsEndAndStaysStopped) {
+    need({"short.ogg"});
     auto ref = decode_ogg("short.ogg");
     int id = qxsound_LoadSnd("short.ogg", QXSOUND_STREAM);
     ASSERT_GT(id, 0);
@@ -81,6 +87,7 @@ TEST_F(Ogg, PlayedOnceItStopsAtItsEndAndStaysStopped) {
 }
 
 TEST_F(Ogg, MusicShorterThanTheRingPlaysOutAtOnce) {
+    need({"tiny.ogg"});
     auto ref = decode_ogg("tiny.ogg");
     ASSERT_LT(ref.size(), 6400u);  // ends inside half A
     int id = qxsound_LoadSnd("tiny.ogg", QXSOUND_STREAM);
@@ -94,6 +101,7 @@ TEST_F(Ogg, MusicShorterThanTheRingPlaysOutAtOnce) {
 }
 
 TEST_F(Ogg, MonoMusicIsAccepted) {
+    need({"mono.ogg"});
     auto ref = decode_ogg("mono.ogg");
     int id = qxsound_LoadSnd("mono.ogg", QXSOUND_STREAM);
     ASSERT_GT(id, 0);
@@ -108,6 +116,7 @@ TEST_F(Ogg, MonoMusicIsAccepted) {
 }
 
 TEST_F(Ogg, ResumeAtTenSeconds) {
+    need({"long.ogg"});
     auto ref = decode_ogg("long.ogg");
     int id = qxsound_LoadSnd("long.ogg", QXSOUND_STREAM);
     ASSERT_GT(id, 0);
@@ -123,6 +132,7 @@ TEST_F(Ogg, ResumeAtTenSeconds) {
 }
 
 TEST_F(Ogg, PlayTimeCountsAWrapBeforeUpdateSeesIt) {
+    need({"long.ogg"});
     int id = qxsound_LoadSnd("long.ogg", QXSOUND_STREAM);
     ASSERT_GT(id, 0);
     qxsound_Play(id, 1);
@@ -141,6 +151,7 @@ TEST_F(Ogg, PlayTimeCountsAWrapBeforeUpdateSeesIt) {
 }
 
 TEST_F(Ogg, StopKeepsItStoppedAndReleaseSilencesIt) {
+    need({"long.ogg"});
     int id = qxsound_LoadSnd("long.ogg", QXSOUND_STREAM);
     ASSERT_GT(id, 0);
     qxsound_Play(id, 1);
@@ -156,6 +167,7 @@ TEST_F(Ogg, StopKeepsItStoppedAndReleaseSilencesIt) {
 }
 
 TEST_F(Ogg, OnlyOggVorbisAt22050IsStreamed) {
+    need({"fast.ogg", "short.ogg"});
     write_file("notogg.wav", wav(2, 22050, 16, std::vector<int>(400, 5)));
     write_file("garbage.ogg", std::vector<uint8_t>{'O', 'g', 'g', 'S', 0, 1, 2, 3, 4, 5});
     const char* refused[] = {"fast.ogg", "notogg.wav", "garbage.ogg", "nosuch.ogg"};

@@ -47,7 +47,7 @@ TEST_F(Wav, EightBitMonoAt11025UsesEachSampleTwiceRecentred) {
     s_soundbuffer* b = buffer_of(id);
     EXPECT_EQ(b->channels, 1);
     ASSERT_EQ(b->length, 22050);
-    for (int i = 0; i < 22050; i++) ASSERT_EQ(b->data[i], (short)((samples[i / 2] - 128) << 8)) << i;
+    for (int i = 0; i < 22050; i++) ASSERT_EQ(b->data[i], (short)((samples[i / 2] - 128) * 256)) << i;
 }
 
 TEST_F(Wav, CuePointIsWhereTheLoopStartsAgain) {
