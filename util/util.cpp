@@ -18,6 +18,7 @@ const char* const ERR_TOOLONG = "util::string too long";
 
 // How far ParseArg2 looks for the end of the command word.
 const int COMMAND_SCAN = 256;
+// The largest len the functions accept.
 const int MAX_LEN = 1024;
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -28,23 +29,28 @@ inline bool is_space(char c) { return isspace((unsigned char)c) != 0; }
     throw why;
 }
 
-// GetSubstring with its two bounds apart: `window` is how many bytes of src may
-// be read, `maxcopy` how many characters may go to dst.
-char* substring(char* src, char* dst, char sep, int window, int maxcopy) {
+// GetSubstring. The search for where the piece starts (skipping the first
+// word, or finding the first separator) looks at src[0 .. len-1]; the piece
+// itself is at most len characters, and one more byte is read to see that it
+// ends. So at most 2 * len + 1 bytes of src are ever read.
+char* substring(char* src, char* dst, char sep, int len) {
     int i = 0;
     int n = 0;
     if (sep == 0) {
-        while (i < window && n < maxcopy && src[i]) dst[n++] = src[i++];
+        while (n < len && src[n]) {
+            dst[n] = src[n];
+            n++;
+        }
         dst[n] = 0;
-        return src + i;
+        return src + n;
     }
     if (sep == ' ') {
-        while (i < window && src[i] && !is_blank(src[i])) i++;  // the word at src
-        while (i < window && is_blank(src[i])) i++;
-        if (i >= window) fail(dst, 0, ERR_NOARG);
+        while (i < len && src[i] && !is_blank(src[i])) i++;  // the word at src
+        while (i < len && is_blank(src[i])) i++;
+        if (i >= len) fail(dst, 0, ERR_NOARG);
     } else {
         for (;;) {
-            if (i >= window) fail(dst, 0, ERR_NOARG);
+            if (i >= len) fail(dst, 0, ERR_NOARG);
             if (src[i] == sep) break;
             if (!src[i]) {
                 dst[0] = 0;
@@ -55,10 +61,9 @@ char* substring(char* src, char* dst, char sep, int window, int maxcopy) {
         i++;  // past the opening separator
     }
     for (;;) {
-        if (i >= window) fail(dst, n, ERR_NOARG);
         char c = src[i];
         if (!c || (sep == ' ' ? is_blank(c) : c == sep)) break;
-        if (n >= maxcopy) fail(dst, n, ERR_NOARG);
+        if (n >= len) fail(dst, n, ERR_NOARG);
         dst[n++] = c;
         i++;
     }
@@ -83,12 +88,11 @@ char* GetFirststring(char* src, char* dst, char sep, int len) {
 
 char* GetSubstring(char* src, char* dst, char sep, int len) {
     if (!src || !dst || len < 1 || len > MAX_LEN) throw ERR_PARAMS;
-    return substring(src, dst, sep, len, len);
+    return substring(src, dst, sep, len);
 }
 
 char* ParseArg2(char* src, char* dst, int len) {
     if (!src || !dst || len < 2) throw ERR_TARGETSIZE;
-    if (len > MAX_LEN) throw ERR_PARAMS;
     int i = 0;
     for (;;) {  // the end of the command word
         if (i >= COMMAND_SCAN || !src[i]) throw ERR_NOARG;
@@ -100,19 +104,15 @@ char* ParseArg2(char* src, char* dst, int len) {
         if (!is_space(src[i])) break;
         i++;
     }
-    // The argument may run on past the scanned part: src is read up to
-    // src + COMMAND_SCAN + len at most.
-    int window = COMMAND_SCAN + len - i;
-    if (src[i] == '"') substring(src + i, dst, '"', window, len);
-    else substring(src + i, dst, 0, window, len);
+    GetSubstring(src + i, dst, src[i] == '"' ? '"' : 0, len);
     return dst;
 }
 
 int RemoveWhiteSpaceAtTail(char* s, int len) {
     if (!s || len < 1 || len > MAX_LEN) throw ERR_PARAMS;
     int n = 0;
-    while (n < len && s[n]) n++;
-    if (n >= len) throw ERR_TOOLONG;
+    while (n <= len && s[n]) n++;  // a text of len characters is allowed
+    if (n > len) throw ERR_TOOLONG;
     while (n > 0 && is_space(s[n - 1])) s[--n] = 0;
     return n;
 }

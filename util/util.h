@@ -6,12 +6,16 @@
 //   "util::no argument"      the expected piece is not within reach
 //   "util::string too long"  RemoveWhiteSpaceAtTail finds no terminator
 //
-// Bounds, the rule every function keeps on any input:
-//  - a source is read up to its terminator and never at or beyond src + len
-//    (ParseArg2: src + max(len, 256)), so an unterminated buffer of that many
-//    bytes is safe;
-//  - a destination receives at most len characters plus a terminator, so it
-//    must hold len + 1 bytes.
+// Bounds, kept on any input: each function reads its source only up to the
+// terminator and never past the limit given below, so an unterminated buffer
+// of that many bytes is safe; a destination receives at most len characters
+// plus a terminator, so it must hold len + 1 bytes.
+//   GetFirststring          len bytes of src
+//   GetSubstring            2 * len + 1 bytes (len to find where the piece
+//                           starts, then a piece of at most len characters)
+//   ParseArg2               256 + len + 1 bytes
+//   RemoveWhiteSpaceAtTail  len + 1 bytes (a text of len characters is allowed)
+//   ReplaceChar             len bytes, or 256 with len 0
 #pragma once
 
 namespace util {
@@ -31,17 +35,20 @@ char* GetFirststring(char* src, char* dst, char sep, int len);
 //  other:   finds the first sep, copies what follows it up to the next sep or
 //           the terminator and returns that position (chain from there); no sep
 //           before the terminator gives an empty dst and returns the terminator.
-// Throws "util::no argument" when the piece does not end within src + len.
+// Throws "util::no argument" when the search for the piece runs into src + len
+// or the piece has more than len characters.
 char* GetSubstring(char* src, char* dst, char sep, int len);
 
 // The argument after the command word of src: the text inside double quotes
 // when it starts with one, else the whole rest (at most len characters).
-// Returns dst. A command word without white space after it throws
-// "util::no argument"; a word followed only by white space gives "".
+// Returns dst. The command word and the white space after it must end within
+// the first 256 characters, else "util::no argument"; a word followed only by
+// white space gives "". 2 <= len <= 1024.
 char* ParseArg2(char* src, char* dst, int len);
 
 // Overwrites trailing white space with terminators; returns the new length.
-// The terminator must lie within the first len bytes; 1 <= len <= 1024.
+// The terminator must lie within the first len + 1 bytes, else "util::string
+// too long"; 1 <= len <= 1024.
 int RemoveWhiteSpaceAtTail(char* s, int len);
 
 // Replaces every `from` by `to`: with len 0 within the zero-terminated text
@@ -57,3 +64,8 @@ char* ReplaceChar(char* s, char from, char to, int len);
 int SortLenQueue(const void* a, const void* b);
 // Records laid out as { int32 ...; char* text; ... } ordered by strcmp of text.
 int SortStringQueue(const void* a, const void* b);
+
+namespace util {
+using ::SortLenQueue;
+using ::SortStringQueue;
+}  // namespace util

@@ -60,7 +60,7 @@ void parsers(const char* text, int len) {
     if (GetValue_LINE(text, &out)) free(out);
 }
 
-// src must be readable for `len` bytes or up to its terminator.
+// src must be zero-terminated or readable for 2 * len + 1 bytes.
 void words(char* src, int len, char sep) {
     char* dst = (char*)malloc(len + 1);
     quietly([&] {
@@ -70,17 +70,17 @@ void words(char* src, int len, char sep) {
     for (char s : {sep, '\0', ' ', ';', '"', '\n'}) {
         quietly([&] {
             char* end = util::GetSubstring(src, dst, s, len);
-            check(end >= src && end <= src + len && strlen(dst) <= (size_t)len);
+            check(end >= src && end <= src + 2 * len && strlen(dst) <= (size_t)len);
         });
     }
     free(dst);
 }
 
 void in_place(const uint8_t* data, size_t n, int len, char sep, bool terminate) {
-    char* s = copy_of(data, n, terminate);
+    char* s = copy_of(data, terminate ? n : len + 1, terminate);
     quietly([&] { util::RemoveWhiteSpaceAtTail(s, len); });
     free(s);
-    s = copy_of(data, n, terminate);
+    s = copy_of(data, terminate ? n : len, terminate);
     quietly([&] { util::ReplaceChar(s, sep, 'x', terminate ? 0 : len); });
     free(s);
 }
@@ -113,17 +113,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     free(dst);
     free(text);
 
-    // Unterminated buffers of exactly the limit (padded with the input's bytes
-    // repeated, or blanks when there are none, so short inputs still fill them).
-    std::vector<uint8_t> fill(256 + len);
+    // Unterminated buffers of exactly the size each function promises to stay
+    // within (the input's bytes repeated, zeros made blanks, so that short
+    // inputs fill them too). GetFirststring reads only the first len of them.
+    std::vector<uint8_t> fill(2 * len + 258);
     for (size_t i = 0; i < fill.size(); i++) fill[i] = size ? data[i % size] : ' ';
     for (uint8_t& b : fill)
         if (b == 0) b = ' ';
     char* raw = copy_of(fill.data(), len, false);
+    quietly([&] {
+        char* first = (char*)malloc(len + 1);
+        util::GetFirststring(raw, first, sep, len);
+        free(first);
+    });
+    free(raw);
+    raw = copy_of(fill.data(), 2 * len + 1, false);
     words(raw, len, sep);
     free(raw);
-    in_place(fill.data(), len, len, sep, false);
-    raw = copy_of(fill.data(), 256 + len, false);
+    in_place(fill.data(), fill.size(), len, sep, false);
+    raw = copy_of(fill.data(), 257 + len, false);
     dst = (char*)malloc(len + 1);
     quietly([&] {
         util::ParseArg2(raw, dst, len);

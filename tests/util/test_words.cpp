@@ -87,8 +87,8 @@ TEST(Words, GetSubstring) {
         {"cmd", ' ', 256, "", 3, nullptr},
         {"cmd   ", ' ', 256, "", 6, nullptr},
         {"", ' ', 256, "", 0, nullptr},
-        {"a bcd", ' ', 5, nullptr, 0, "util::no argument"},  // the word runs into the limit
-        {"a bcd", ' ', 6, "bcd", 5, nullptr},
+        {"a bcd", ' ', 3, "bcd", 5, nullptr},  // a word of len characters fits
+        {"a bcdef", ' ', 3, nullptr, 0, "util::no argument"},  // a longer one does not
         {"abcdef", ' ', 4, nullptr, 0, "util::no argument"},  // skipping runs into the limit
         {"a  ", ' ', 3, nullptr, 0, "util::no argument"},
         // other separators: the piece after the first one
@@ -206,7 +206,8 @@ TEST(Words, RemoveWhiteSpaceAtTail) {
         {"", 256, 0, "", nullptr},
         {"a b\r\n", 256, 3, "a b", nullptr},
         {"abc", 4, 3, "abc", nullptr},
-        {"abcd", 4, 0, nullptr, "util::string too long"},  // no terminator in the first 4 bytes
+        {"abcd", 4, 4, "abcd", nullptr},  // len characters and the terminator
+        {"abcde", 4, 0, nullptr, "util::string too long"},  // no terminator in the first 5 bytes
         {"abc", 0, 0, nullptr, "util::invalid params"},
         {"abc", 1025, 0, nullptr, "util::invalid params"},
     };
@@ -247,21 +248,30 @@ TEST(Words, ReplaceChar) {
     EXPECT_EQ(thrown([] { util::ReplaceChar(nullptr, '.', '/', 0); }), "util::invalid params");
 }
 
-// Unterminated sources: every function is given exactly `len` readable bytes
-// in a heap block of that size (the sanitizer build catches a read beyond).
+// Unterminated sources: every function is given a heap block of exactly the
+// size its header promises to stay within (the sanitizer build catches a read
+// beyond), filled without a terminator.
 TEST(Words, UnterminatedSourcesAreNotOverrun) {
     for (int len : {1, 2, 7, 256, 1024}) {
-        for (char fill : {'a', ' ', ';'}) {
-            std::vector<char> src(len, fill);
+        for (char fill : {'a', ' ', ';', '"'}) {
             std::vector<char> dst(len + 1);
+            std::vector<char> src(len, fill);
             thrown([&] { util::GetFirststring(src.data(), dst.data(), ';', len); });
-            for (char sep : {'\0', ' ', ';', '"'})
-                thrown([&] { util::GetSubstring(src.data(), dst.data(), sep, len); });
-            EXPECT_EQ(thrown([&] { util::RemoveWhiteSpaceAtTail(src.data(), len); }), "util::string too long");
             util::ReplaceChar(src.data(), 'a', 'b', len);
+            std::vector<char> twice(2 * len + 1, fill);
+            twice[0] = 'x';  // a first word, so that the blank mode has one to skip
+            for (char sep : {'\0', ' ', ';', '"'})
+                thrown([&] { util::GetSubstring(twice.data(), dst.data(), sep, len); });
+            std::vector<char> inplace(len + 1, fill);
+            EXPECT_EQ(thrown([&] { util::RemoveWhiteSpaceAtTail(inplace.data(), len); }), "util::string too long");
+            if (len >= 2) {
+                std::vector<char> cmd(256 + len + 1, fill);
+                cmd[0] = 'x';
+                thrown([&] { util::ParseArg2(cmd.data(), dst.data(), len); });
+            }
         }
     }
-    std::vector<char> src(256 + 8, 'a');
+    std::vector<char> src(256 + 8 + 1, 'a');
     src[3] = ' ';
     std::vector<char> dst(9);
     util::ParseArg2(src.data(), dst.data(), 8);
