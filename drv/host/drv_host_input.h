@@ -52,6 +52,9 @@ public:
     // without an "end" line. END and FINISHED repeat on every later call.
     int Next(drv_host_sFRAME* frame, bool* end_follows);
 
+    // Bad lines go to the log unless this is turned off.
+    void ReportBadLines(bool on) { m_report = on; }
+
     // A "frametime" line met by the last Next; TakeFrameTime clears the flag.
     bool FrameTimeChanged() const { return m_frametime_changed; }
     float TakeFrameTime() {
@@ -67,6 +70,8 @@ private:
     FILE* m_file = nullptr;
     char m_name[256] = "";
     int m_lineno = 0;
+    int m_bad_lines = 0;
+    bool m_report = true;
     int m_state = READING;
     drv_host_sFRAME m_current = {0, 0, 0, 0};
     uint32_t m_remaining = 0;

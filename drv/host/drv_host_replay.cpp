@@ -13,6 +13,7 @@
 static const long kMaxCoord = 1000000;
 static const unsigned long kMaxCount = 1000000000ul;
 static const int kMaxLine = 512;
+static const int kMaxReported = 5;
 
 static const char* skip_space(const char* p) {
     while (*p == ' ' || *p == '\t' || *p == '\r') p++;
@@ -157,6 +158,7 @@ void CInputReplay::Close() {
     m_file = nullptr;
     m_name[0] = 0;
     m_lineno = 0;
+    m_bad_lines = 0;
     m_state = READING;
     m_current = drv_host_sFRAME{0, 0, 0, 0};
     m_remaining = 0;
@@ -185,7 +187,12 @@ bool CInputReplay::ReadLine(drv_host_sLINE* line) {
         int kind = too_long || has_zero ? HOSTLINE_BAD : drv_host_ParseReplayLine(buf, line);
         if (kind == HOSTLINE_EMPTY) continue;
         if (kind == HOSTLINE_BAD) {
-            CDebug::WriteLn("input replay %s:%d: line ignored", m_name, m_lineno);
+            // Each log line is a synced write: a damaged file must not flood it.
+            if (m_report && m_bad_lines < kMaxReported)
+                CDebug::WriteLn("input replay %s:%d: line ignored", m_name, m_lineno);
+            else if (m_report && m_bad_lines == kMaxReported)
+                CDebug::WriteLn("input replay %s: further bad lines not reported", m_name);
+            m_bad_lines++;
             continue;
         }
         return true;

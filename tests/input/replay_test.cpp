@@ -17,6 +17,7 @@
 #include "gfx/qxgfx.h"
 #include "input/qxinput.h"
 #include "input/qxinput_drv.h"
+#include "sys/qxdebug.h"
 #include "sys/qxirq.h"
 #include "sys/qxosmain.h"
 
@@ -217,6 +218,28 @@ TEST(ReplayReader, OverlongAndZeroByteLinesAreSkipped) {
     ASSERT_EQ(r.Next(&f, &end), CInputReplay::FRAME);
     EXPECT_EQ(f.buttons, 0x2000u);
     EXPECT_EQ(r.Next(&f, &end), CInputReplay::FINISHED);
+}
+
+TEST(ReplayReader, BadLinesAreLoggedButDoNotFloodTheLog) {
+    std::string text;
+    for (int i = 0; i < 50; i++) text += "bad line\n";
+    text += "1000\n";
+    CInputReplay r;
+    r.Attach(memory_file(text), "flood-check");
+    drv_host_sFRAME f;
+    bool end;
+    ASSERT_EQ(r.Next(&f, &end), CInputReplay::FRAME);
+    EXPECT_EQ(f.buttons, 0x1000u);
+
+    std::ifstream log(CDebug::m_filename);
+    std::string line;
+    int reported = 0, summary = 0;
+    while (std::getline(log, line)) {
+        if (line.find("input replay flood-check:") == 0) reported++;
+        if (line == "input replay flood-check: further bad lines not reported") summary++;
+    }
+    EXPECT_EQ(reported, 6);
+    EXPECT_EQ(summary, 1);
 }
 
 TEST(Recorder, RunsBecomeRepeatCountsAndReplayTheSame) {
