@@ -130,16 +130,27 @@ struct TextWalk {
     int flags;
     qxgfx_sBLITFX* fx;
     bool draw;
-    int x0, y0;
-    int x, y;
+    // Positions run in 64 bits: huge glyphs, scales or many lines must not
+    // overflow them; they are clamped where they leave the walk.
+    long long x0, y0;
+    long long x, y;
     int lines = 0;      // line breaks so far
     int tab = 0;        // index of the next tab stop
-    int widest = 0;     // largest x at the end of a line ended by a break
+    long long widest = 0;  // largest x at the end of a line ended by a break
     int result = 0;
     int pic_w = 0, pic_h = 0;
 
-    int line_offset() const {
-        return (int)((float)(lines * font->height) * font->yscale * qxgfx_text_yspacing);
+    // Scales come from scripts: a huge or broken one must not overflow a position.
+    static int clamp(long long v) { return v < -1000000000 ? -1000000000 : v > 1000000000 ? 1000000000 : (int)v; }
+
+    static int to_int(float v) {
+        if (!(v > -1e9f)) return -1000000000;
+        if (v > 1e9f) return 1000000000;
+        return (int)v;
+    }
+
+    long long line_offset() const {
+        return to_int((float)lines * (float)font->height * font->yscale * qxgfx_text_yspacing);
     }
 
     void line_break() {
@@ -151,10 +162,10 @@ struct TextWalk {
     }
 
     int glyph_advance(const _RECT& g) const {
-        return (int)((float)(g.right - g.left) * font->xscale * qxgfx_text_xspacing);
+        return to_int((float)(g.right - g.left) * font->xscale * qxgfx_text_xspacing);
     }
 
-    int blank_advance() const { return (int)(qxgfx_text_xspacing * ((float)font->width * font->xscale)); }
+    int blank_advance() const { return to_int(qxgfx_text_xspacing * ((float)font->width * font->xscale)); }
 
     void blit(const _RECT& g) {
         if (!draw || font->gfx <= 0) return;
@@ -166,13 +177,13 @@ struct TextWalk {
         if (s.right > pic_w) s.right = pic_w;
         if (s.bottom > pic_h) s.bottom = pic_h;
         if (s.left >= s.right || s.top >= s.bottom) return;
-        if (qxgfx_BLIT(dst, font->gfx, x, y, &s, flags, fx) != 0) result = 1;
+        if (qxgfx_BLIT(dst, font->gfx, clamp(x), clamp(y), &s, flags, fx) != 0) result = 1;
     }
 
     void tab_step() {
         int t = qxgfx_tab_pos[tab];
         if (t == 0) return;
-        int xc = x;
+        long long xc = x;
         x = x0;
         int fill = 0;
         for (int i = 0; i < t; i++) {
@@ -259,8 +270,8 @@ TextWalk start_walk(int dst, int flags, qxgfx_sBLITFX* fx, bool draw) {
 int qxgfx_DrawText(int dst, const char* text, int flags, qxgfx_sBLITFX* fx) {
     TextWalk w = start_walk(dst, flags, fx, true);
     if (text) w.run(text);
-    qxgfx_text_xpos = w.x;
-    qxgfx_text_ypos = w.y;
+    qxgfx_text_xpos = TextWalk::clamp(w.x);
+    qxgfx_text_ypos = TextWalk::clamp(w.y);
     return w.result;
 }
 
@@ -268,13 +279,11 @@ void qxgfx_GetTextRect(_RECT* r, const char* text) {
     TextWalk w = start_walk(0, 0, nullptr, false);
     if (text) w.run(text);
     if (r) {
-        r->left = w.lines ? qxgfx_text_rect.left : w.x0;
-        r->top = w.y0;
-        r->right = w.widest;
-        r->bottom = w.y0 + w.line_offset();
+        r->left = w.lines ? qxgfx_text_rect.left : qxgfx_text_xpos;
+        r->top = qxgfx_text_ypos;
+        r->right = TextWalk::clamp(w.widest);
+        r->bottom = TextWalk::clamp(w.y0 + w.line_offset());
     }
-    qxgfx_text_xpos = w.x0;
-    qxgfx_text_ypos = w.y0;
 }
 
 int qxgfx_Printf(const char* format, ...) {
