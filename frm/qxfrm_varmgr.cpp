@@ -80,7 +80,15 @@ CVarMgr::~CVarMgr() { MessageClear("clear"); }
 
 int CVarMgr::Message(const char* msg) {
     if (!msg || strncmp(msg, "varmgr.", 7) != 0) return 0;
+    // A variable whose message runs itself again (directly or through a
+    // condition) would recurse until the stack is gone.
+    struct Depth {
+        int& d;
+        explicit Depth(int& depth) : d(depth) { d++; }
+        ~Depth() { d--; }
+    } depth(m_depth);
     try {
+        if (m_depth > MAX_DEPTH) throw "message nesting too deep";
         dispatch(msg + 7);
     } catch (const char* e) {
         CDebug::__nil__("CVarMgr()\n%s\nMessage=%s", e, msg);

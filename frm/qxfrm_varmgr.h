@@ -18,7 +18,9 @@
 //
 // Messages of conditions and runs are routed at once (CRoot::HighPriMsg) and
 // may come back here re-entrantly; they are sent from private copies so that a
-// message that clears the variables never pulls a text from under the router.
+// message that clears the variables never pulls a text from under the router,
+// and nesting deeper than 32 messages is refused ("message nesting too deep"),
+// so a variable that runs itself cannot exhaust the stack.
 #pragma once
 
 #include "frm/qxfrm_actor.h"
@@ -76,6 +78,11 @@ public:
     queue<CVarItem> m_vars;
 
 private:
+    // Messages routed from inside a message may come back here; this many
+    // nested messages are carried out, deeper ones are refused.
+    static const int MAX_DEPTH = 32;
+    int m_depth = 0;
+
     void dispatch(const char* r);
     void add_sub(const char* r, const char* op, bool add);
     void run_condition_message(const char* text, bool then);

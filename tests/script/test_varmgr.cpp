@@ -289,4 +289,18 @@ TEST_F(VarMgrTest, LimitsRefuseDeterministically) {
     EXPECT_TRUE(traced("CVarMgr()\nutil::string too long\nMessage=" + longtoken));
 }
 
+TEST_F(VarMgrTest, SelfRunningVariablesStopAtTheNestingLimit) {
+    send({"varmgr.loop=varmgr.loop", "varmgr.loop"});
+    EXPECT_TRUE(traced("CVarMgr()\nmessage nesting too deep\nMessage=varmgr.loop"));
+    // The same through a condition and a second variable.
+    traces().clear();
+    send({"varmgr.n=0", "varmgr.chain=\"varmgr.IF n>=0 THEN varmgr.again\"",
+          "varmgr.again=\"varmgr.chain\"", "varmgr.chain"});
+    ASSERT_FALSE(traces().empty());
+    EXPECT_EQ(0u, traces()[0].find("CVarMgr()\nmessage nesting too deep\nMessage=varmgr."));
+    // Nothing stays nested: the manager works as before.
+    send({"varmgr.after=1", "varmgr.IF after=1 THEN out.ok"});
+    EXPECT_EQ(std::vector<std::string>{"out.ok"}, root.received);
+}
+
 }  // namespace
