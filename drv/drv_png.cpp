@@ -19,6 +19,7 @@
 // handheld has 64 MiB in all, and a damaged header must not ask for gigabytes.
 static const png_uint_32 kMaxSide = 16384;
 static const long long kMaxBytes = 64LL * 1024 * 1024;
+static const png_alloc_size_t kMaxChunk = 8 * 1024 * 1024;
 
 struct png_source {
     // Exactly one of the two is used: a map-file view, or a plain block.
@@ -75,6 +76,9 @@ static int decode(png_source* src, _texture* t) {
         return 3;
     }
     png_set_user_limits(png, kMaxSide, kMaxSide);
+    // An ancillary chunk is read whole before it is looked at: a damaged length
+    // must not make libpng ask for gigabytes.
+    png_set_chunk_malloc_max(png, kMaxChunk);
     png_set_read_fn(png, src, read_fn);
     png_read_info(png, info);
 
