@@ -152,14 +152,23 @@ int CModZipfile::InitUnzip() {
     if (!m_in || !m_out) return qxfile_ZIP_ERR_ALLOC;
 
     sZIPENTRY* e = m_entry;
-    long long whole = (long long)kLocalSize + strlen(e->name) + e->csize;
+    long long header = (long long)kLocalSize + strlen(e->name);
+    long long whole = header + e->csize;
     int want = whole < INPIECE ? (int)whole : INPIECE;
+    // A large stored entry is read straight into the caller's buffer later;
+    // taking only its header now saves copying its first piece.
+    if (e->method == 0 && whole > INPIECE) want = (int)header;
     int got = CStreamModule::read(m_in, want);
     if (got < kLocalSize || get32(m_in) != kLocalSig) return -1;
 
     unsigned flags = get16(m_in + 6);
     int datastart = kLocalSize + (int)get16(m_in + 26);
     if (flags & 8) datastart += (int)get16(m_in + 28);
+    if (datastart > got && datastart <= INPIECE && got == want) {
+        // The local header is longer than the directory said: take the rest.
+        int more = CStreamModule::read(m_in + got, datastart - got);
+        if (more > 0) got += more;
+    }
     if (datastart > got) return -1;
     e->datastart = datastart;
     m_limit = (long long)e->csize + datastart;
@@ -283,9 +292,10 @@ int CModZipfile::ReadStored(unsigned char* dst, int n) {
         int need = n - done;
         if (left <= 0) return qxfile_ZIP_ERR_DATA;
         if (need >= INPIECE && left >= INPIECE) {
-            // Large reads bypass the buffer, a piece at a time.
-            int got = CStreamModule::read(dst + done, INPIECE);
-            if (got != INPIECE) return qxfile_ZIP_ERR_DATA;
+            // Large reads bypass the buffer.
+            int want = need < left ? need : (int)left;
+            int got = CStreamModule::read(dst + done, want);
+            if (got != want) return qxfile_ZIP_ERR_DATA;
             m_taken += got;
             done += got;
             continue;

@@ -13,7 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +194,12 @@ static void BM_RawInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_RawInflate)->Unit(benchmark::kMillisecond);
 
+static double Now(clockid_t clock) {
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec * 1e-6;
+}
+
 int main(int argc, char** argv) {
     Setup();
     if (argc == 3 && !strcmp(argv[1], "--pass")) {
@@ -204,18 +211,22 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
 
     // Interleaved rounds, best of each: the ratio the stack costs over zlib.
-    using clock = std::chrono::steady_clock;
-    double best_stack = 1e9, best_raw = 1e9;
-    for (int round = 0; round < 30; round++) {
-        auto t0 = clock::now();
-        RunStackPass();
-        auto t1 = clock::now();
-        RunRawPass();
-        auto t2 = clock::now();
-        best_stack = std::min(best_stack, std::chrono::duration<double, std::milli>(t1 - t0).count());
-        best_raw = std::min(best_raw, std::chrono::duration<double, std::milli>(t2 - t1).count());
+    // Wall time and the thread's CPU time (user and system: the stack's file
+    // reads are system time), so a busy machine can be told apart.
+    double best[2][2] = {{1e9, 1e9}, {1e9, 1e9}}; // [stack, raw][wall, cpu]
+    for (int round = 0; round < 40; round++) {
+        for (int which = 0; which < 2; which++) {
+            double w0 = Now(CLOCK_MONOTONIC), c0 = Now(CLOCK_THREAD_CPUTIME_ID);
+            which == 0 ? RunStackPass() : RunRawPass();
+            double w1 = Now(CLOCK_MONOTONIC), c1 = Now(CLOCK_THREAD_CPUTIME_ID);
+            best[which][0] = std::min(best[which][0], w1 - w0);
+            best[which][1] = std::min(best[which][1], c1 - c0);
+        }
     }
-    printf("stack %.3f ms, raw inflate %.3f ms, ratio %.3f\n", best_stack, best_raw, best_stack / best_raw);
+    printf("wall: stack %.3f ms, raw inflate %.3f ms, ratio %.3f\n", best[0][0], best[1][0],
+           best[0][0] / best[1][0]);
+    printf("cpu:  stack %.3f ms, raw inflate %.3f ms, ratio %.3f\n", best[0][1], best[1][1],
+           best[0][1] / best[1][1]);
     benchmark::Shutdown();
     return 0;
 }
