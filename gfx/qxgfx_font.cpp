@@ -70,7 +70,8 @@ int qxgfx_InitFontStruct(_font* f, int gfx, _tilemap* map) {
         int top = (int)read_u16(d + pos + 2);
         int right = (int)read_u16(d + pos + 4);
         int bottom = (int)read_u16(d + pos + 6);
-        if (right > (int)left && name_len > 0) {
+        // An empty name is character 0 (its first byte is the terminator).
+        if (right > (int)left) {
             _RECT& g = f->glyphs[name[0]];
             g.left = (int)left;
             g.top = top;

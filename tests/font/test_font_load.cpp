@@ -183,7 +183,7 @@ TEST_F(FontLoad, DamagedMapsStopAtTheDamage) {
         {"no end mark", std::vector<uint8_t>(one.begin(), one.end() - 2), 1},
         {"end mark cut in half", std::vector<uint8_t>(one.begin(), one.end() - 1), 1},
         {"second record cut", std::vector<uint8_t>(two.begin(), two.begin() + 17), 1},
-        {"empty name", {'M', '0', 0, 0, 0, 0, 6, 0, 8, 0, 0, 0, 0xFF, 0xFF}, 0},
+        {"empty name is character 0", {'M', '0', 0, 0, 0, 0, 6, 0, 8, 0, 0, 0, 0xFF, 0xFF}, 1},
         {"whole", two, 2},
     };
     for (const Case& c : cases) {
