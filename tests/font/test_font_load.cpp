@@ -45,15 +45,21 @@ protected:
         FontTest::SetUp();
         g_trace.clear();
         CDebug::SetTraceSink(trace_sink);
-        ASSERT_TRUE(fixture::write_file("font.png", fixture::encode(fixture::rgb(16, 8, font_pixels()))));
-        remove("font.png.map");
+        // One picture per test: the tests of this folder may run at the same time.
+        pic_name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
+        map_name = pic_name + ".map";
+        file = pic_name.c_str();
+        ASSERT_TRUE(fixture::write_file(pic_name, fixture::encode(fixture::rgb(16, 8, font_pixels()))));
+        remove(map_name.c_str());
     }
     void TearDown() override {
         CDebug::SetTraceSink(nullptr);
         qxgfx_cur_font = nullptr;
         FontTest::TearDown();
     }
-    void map(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(fixture::write_file("font.png.map", bytes)); }
+    void map(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(fixture::write_file(map_name, bytes)); }
+    std::string pic_name, map_name;
+    const char* file = nullptr;
     static std::vector<uint8_t> good_map() {
         return fixture::Map()
             .tile(0, 0, 6, 8, "a")
@@ -69,8 +75,8 @@ TEST_F(FontLoad, PictureAndMapMakeAFont) {
     map(good_map());
     _font f;
     memset(&f, 0x5A, sizeof(f));
-    ASSERT_EQ(qxgfx_LoadFont("font.png", &f), 0);
-    int pic = qxgfx_GetGfxIdx("font.png");
+    ASSERT_EQ(qxgfx_LoadFont(file, &f), 0);
+    int pic = qxgfx_GetGfxIdx(file);
     EXPECT_GT(pic, 0);
     EXPECT_EQ(f.gfx, pic);
     EXPECT_EQ(f.width, 8);
@@ -119,16 +125,16 @@ TEST_F(FontLoad, FailuresReleaseThePicture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_trace.clear();
-        remove("font.png.map");
+        remove(map_name.c_str());
         if (!c.map.empty()) map(c.map);
         _font f;
         memset(&f, 0x5A, sizeof(f));
-        EXPECT_NE(qxgfx_LoadFont("font.png", &f), 0);
+        EXPECT_NE(qxgfx_LoadFont(file, &f), 0);
         EXPECT_EQ(f.gfx, 0);
         EXPECT_EQ(f.width, 0);
         EXPECT_EQ(f.height, 0);
-        EXPECT_EQ(qxgfx_GetGfxIdx("font.png"), 0);
-        EXPECT_EQ(traced("qxgfx_LoadFont()::Invalid mapfile, or file not found: font.png.map"), c.invalid_trace);
+        EXPECT_EQ(qxgfx_GetGfxIdx(file), 0);
+        EXPECT_EQ(traced("qxgfx_LoadFont()::Invalid mapfile, or file not found: " + map_name), c.invalid_trace);
     }
     _font f;
     EXPECT_NE(qxgfx_LoadFont("missing.png", &f), 0);
@@ -137,7 +143,7 @@ TEST_F(FontLoad, FailuresReleaseThePicture) {
 }
 
 TEST_F(FontLoad, FontMapRecords) {
-    int pic = qxgfx_LoadGfx("font.png", 1);
+    int pic = qxgfx_LoadGfx(file, 1);
     ASSERT_GT(pic, 0);
     // Names of two bytes are padded to the next even offset; the first byte is
     // the character. Integer averages.
@@ -166,7 +172,7 @@ TEST_F(FontLoad, FontMapRecords) {
     EXPECT_EQ(f.gfx, 0);
     EXPECT_EQ(f.width, 0);
     EXPECT_EQ(f.height, 0);
-    EXPECT_EQ(qxgfx_GetGfxIdx("font.png"), pic);
+    EXPECT_EQ(qxgfx_GetGfxIdx(file), pic);
     EXPECT_EQ(qxgfx_ReleaseRef(pic), 1);
 }
 
@@ -188,7 +194,7 @@ TEST_F(FontLoad, DamagedMapsStopAtTheDamage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int pic = qxgfx_LoadGfx("font.png", 1);
+        int pic = qxgfx_LoadGfx(file, 1);
         // An exact-size heap copy, so reading past the end is caught.
         std::vector<uint8_t> copy(c.bytes);
         _tilemap m = {copy.data(), (int)copy.size()};
@@ -199,14 +205,14 @@ TEST_F(FontLoad, DamagedMapsStopAtTheDamage) {
         EXPECT_EQ(n, c.glyphs);
         EXPECT_EQ(rc != 0, c.glyphs == 0);
         if (rc == 0) qxgfx_ReleaseGfx(pic);
-        EXPECT_EQ(qxgfx_GetGfxIdx("font.png"), 0);
+        EXPECT_EQ(qxgfx_GetGfxIdx(file), 0);
     }
 }
 
 TEST_F(FontLoad, GlyphsReachingOutOfThePictureAreClipped) {
     map(fixture::Map().tile(2, 1, 40, 300, "a").tile(0xFFF0, 0xFFF0, 0xFFFE, 0xFFFE, "b").done());
     _font f;
-    ASSERT_EQ(qxgfx_LoadFont("font.png", &f), 0);
+    ASSERT_EQ(qxgfx_LoadFont(file, &f), 0);
     qxgfx_cur_font = &f;
     draw("ab", 0, 0);
     // Only the part inside the picture: the green stem in its first column.
