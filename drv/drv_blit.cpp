@@ -17,6 +17,11 @@
 
 using namespace drvblit;
 
+namespace drvblit {
+Wide wide_multipliers = {0x0000000100010001ull, 0x0001000100010000ull, 0x0000000001000001ull,
+                         0x0000000100000100ull};
+}
+
 namespace {
 
 // The bit-wise select form (d = c ? v : d) keeps the keyed loops free of
@@ -91,13 +96,14 @@ int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int 
         const uint8_t* mrow = from_src ? src->mask + (size_t)r.top * src->width + r.left
                                        : dst->mask + (size_t)y * dst->width + x;
         const int mp = mb->width;
+        const Wide wk = wide();
         if (mode == BLIT_SRC_ALPHA || mode == BLIT_DST_ALPHA) {
             for (int j = 0; j < h; ++j, drow += dp, srow += sp, mrow += mp) {
                 for (int i = 0; i < w; ++i) {
                     const int m = mrow[i];
                     if (m == 0) continue;
                     uint32_t v = P::get(srow, i);
-                    if (m != 255) v = blend<P>(P::get(drow, i), v, m);
+                    if (m != 255) v = blend<P>(wk, P::get(drow, i), v, m);
                     P::put(drow, i, v);
                 }
             }
@@ -107,7 +113,7 @@ int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int 
                     const int m = mrow[i];
                     if (m == 255) continue;
                     uint32_t v = P::get(srow, i);
-                    if (m != 0) v = blend<P>(P::get(drow, i), v, 255 - m);
+                    if (m != 0) v = blend<P>(wk, P::get(drow, i), v, 255 - m);
                     P::put(drow, i, v);
                 }
             }
@@ -169,14 +175,33 @@ int clear(drv_sGfx* dst, uint32_t colour, const _RECT* r) {
             }
         }
     } else {
-        // Whole rows without padding are filled as one run.
+        // Whole rows without padding are filled as one run. Two 16-bit pixels
+        // go out per 32-bit store, four stores per step.
         int n = w, rows_left = h;
         if ((size_t)w * P::bytes == (size_t)dst->pitch) {
             n = w * h;
             rows_left = 1;
         }
-        for (int j = 0; j < rows_left; ++j, drow += dst->pitch)
-            for (int i = 0; i < n; ++i) P::put(drow, i, c);
+        const uint32_t word = P::bytes == 2 ? (c & 0xFFFF) | (c << 16) : c;
+        for (int j = 0; j < rows_left; ++j, drow += dst->pitch) {
+            uint8_t* p = drow;
+            int left = n;
+            if (P::bytes == 2 && ((uintptr_t)p & 2) && left > 0) {
+                P::put(p, 0, c);
+                p += 2;
+                --left;
+            }
+            u32a* q = (u32a*)p;
+            int words = P::bytes == 2 ? left >> 1 : left;
+            for (; words >= 4; words -= 4, q += 4) {
+                q[0] = word;
+                q[1] = word;
+                q[2] = word;
+                q[3] = word;
+            }
+            for (; words > 0; --words) *q++ = word;
+            if (P::bytes == 2 && (left & 1)) P::put((uint8_t*)q, 0, c);
+        }
     }
     return 0;
 }

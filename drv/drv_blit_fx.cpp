@@ -53,10 +53,24 @@ int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flag
             uint32_t colour) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return 0;
+    const Wide wk = wide();
     switch (lowest_effect(flags & BLIT_DISPATCH_MASK)) {
-    case BLIT_FXBLEND:
-        fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) { return blend<P>(d, s, a); });
+    case BLIT_FXBLEND: {
+        // The common fade: two pixels per step.
+        uint8_t* drow = dst->pixels + (size_t)y * dst->pitch + (size_t)x * P::bytes;
+        const uint8_t* srow = src->pixels + (size_t)r.top * src->pitch + (size_t)r.left * P::bytes;
+        for (int j = 0; j < h; ++j, drow += dst->pitch, srow += src->pitch) {
+            int i = 0;
+            for (; i + 1 < w; i += 2) {
+                const uint32_t d0 = P::get(drow, i), d1 = P::get(drow, i + 1);
+                const uint32_t s0 = P::get(srow, i), s1 = P::get(srow, i + 1);
+                P::put(drow, i, blend<P>(wk, d0, s0, a));
+                P::put(drow, i + 1, blend<P>(wk, d1, s1, a));
+            }
+            if (i < w) P::put(drow, i, blend<P>(wk, P::get(drow, i), P::get(srow, i), a));
+        }
         break;
+    }
     case BLIT_FXADD:
         fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) {
             return combine<P>(d, s, [a](int dc, int sc, int mx) {
@@ -107,7 +121,7 @@ int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flag
                 const uint32_t t = combine3<P>(0, s, c, [a](int, int sc, int cc, int) {
                     return sc + (((cc - sc) * a) >> 8);
                 });
-                P::put(drow, i, blend<P>(P::get(drow, i), t, m));
+                P::put(drow, i, blend<P>(wk, P::get(drow, i), t, m));
             }
         }
         break;
@@ -217,6 +231,7 @@ int pipeline(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int fla
         if (t == 0) return 0;  // every pixel would be skipped
         c = P::conv(fx ? fx->color : 0);
     }
+    const Wide wk = wide();
     const uint32_t skey = FILL ? 0 : P::conv(src->colorkey) & P::keymask;
     const uint32_t dkey = P::conv(dst->colorkey) & P::keymask;
     const bool odd_rows = flags & (BLIT_RASTER | BLIT_SCANLINES);
@@ -280,14 +295,14 @@ int pipeline(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int fla
             uint32_t res;
             if (effect) {
                 if (FILL && effect == BLIT_FXCOLOR)
-                    res = blend<P>(d, fill_tinted, t);
+                    res = blend<P>(wk, d, fill_tinted, t);
                 else
                     res = pipeline_effect<P>(effect, d, s, c, t);
                 m = m == 0 ? l : m + ((l * (255 - m)) >> 8);
             } else {
-                res = (l > 0 && l < 255) ? blend<P>(d, s, l) : s;
+                res = (l > 0 && l < 255) ? blend<P>(wk, d, s, l) : s;
             }
-            if (m > 0 && m < 255) res = blend<P>(d, res, m);
+            if (m > 0 && m < 255) res = blend<P>(wk, d, res, m);
             P::put(drow, i, res);
         }
     }

@@ -6,10 +6,9 @@
 // forced inline, so a loop written once over Px<bits> compiles to a separate,
 // call-free loop per depth.
 //
-// Channel arithmetic: a field is worked on either in place (masked, not
-// shifted down) or, where a product would overflow 32 bits, shifted down to
-// 0 ... max. Products are shifted right by 8 and fields masked back; both forms
-// give the same bits (the fraction below a field is masked away).
+// Channel arithmetic: products are shifted right by 8 and fields masked back.
+// Weighted blends work on all three fields at once in a 64-bit word (blend);
+// the effects split the channels out to 0 ... max (combine).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -20,6 +19,21 @@ namespace drvblit {
 
 typedef uint16_t __attribute__((may_alias)) u16a;
 typedef uint32_t __attribute__((may_alias)) u32a;
+
+// Multipliers of the wide blend (see blend below). They are read at run time
+// into a Wide before a loop on purpose: a multiply by a known constant is
+// spelled out by compilers as a chain of shifts and adds, five or six
+// instructions per pixel where one multiply does.
+//   copy16:   three copies of a 16-bit pixel, 16 bits apart
+//   gather16: moves the spread fields of 8/15/16-bit pixels back together
+//             into bits 48-63
+//   copy24:   two copies of a 24-bit pixel, 24 bits apart
+//   gather24: moves the spread bytes back together into bits 32-55
+struct Wide {
+    uint64_t copy16, gather16, copy24, gather24;
+};
+extern Wide wide_multipliers;
+QX_INLINE Wide wide() { return wide_multipliers; }
 
 template <int BITS> struct Px;
 
@@ -34,6 +48,9 @@ template <> struct Px<8> {
     static QX_INLINE uint32_t conv(uint32_t c) {
         return ((c >> 16) & 0xE0) | ((c >> 11) & 0x1C) | ((c >> 6) & 3);
     }
+    static constexpr uint64_t wide_mask = 0x000000E0001C0003ull;
+    static QX_INLINE uint64_t spread(uint32_t p, const Wide& k) { return (p * k.copy16) & wide_mask; }
+    static QX_INLINE uint32_t pack(uint64_t x, const Wide& k) { return (uint32_t)((x * k.gather16) >> 48) & 0xFF; }
 };
 
 template <> struct Px<15> {
@@ -47,6 +64,9 @@ template <> struct Px<15> {
     static QX_INLINE uint32_t conv(uint32_t c) {
         return ((c >> 9) & 0x7C00) | ((c >> 6) & 0x3E0) | ((c >> 3) & 0x1F);
     }
+    static constexpr uint64_t wide_mask = 0x00007C0003E0001Full;
+    static QX_INLINE uint64_t spread(uint32_t p, const Wide& k) { return (p * k.copy16) & wide_mask; }
+    static QX_INLINE uint32_t pack(uint64_t x, const Wide& k) { return (uint32_t)((x * k.gather16) >> 48); }
 };
 
 template <> struct Px<16> {
@@ -60,6 +80,9 @@ template <> struct Px<16> {
     static QX_INLINE uint32_t conv(uint32_t c) {
         return ((c >> 8) & 0xF800) | ((c >> 5) & 0x7E0) | ((c >> 3) & 0x1F);
     }
+    static constexpr uint64_t wide_mask = 0x0000F80007E0001Full;
+    static QX_INLINE uint64_t spread(uint32_t p, const Wide& k) { return (p * k.copy16) & wide_mask; }
+    static QX_INLINE uint32_t pack(uint64_t x, const Wide& k) { return (uint32_t)((x * k.gather16) >> 48); }
 };
 
 template <> struct Px<24> {
@@ -79,6 +102,11 @@ template <> struct Px<24> {
         p[2] = (uint8_t)(v >> 16);
     }
     static QX_INLINE uint32_t conv(uint32_t c) { return c & 0xFFFFFF; }
+    static constexpr uint64_t wide_mask = 0x000000FF00FF00FFull;
+    static QX_INLINE uint64_t spread(uint32_t p, const Wide& k) {
+        return ((p & 0xFFFFFF) * k.copy24) & wide_mask;
+    }
+    static QX_INLINE uint32_t pack(uint64_t x, const Wide& k) { return (uint32_t)((x * k.gather24) >> 32); }
 };
 
 template <> struct Px<32> {
@@ -90,24 +118,24 @@ template <> struct Px<32> {
     static QX_INLINE uint32_t get(const uint8_t* p, int i) { return ((const u32a*)p)[i]; }
     static QX_INLINE void put(uint8_t* p, int i, uint32_t v) { ((u32a*)p)[i] = v; }
     static QX_INLINE uint32_t conv(uint32_t c) { return c; }
+    static constexpr uint64_t wide_mask = 0x000000FF00FF00FFull;
+    static QX_INLINE uint64_t spread(uint32_t p, const Wide& k) {
+        return ((p & 0xFFFFFF) * k.copy24) & wide_mask;
+    }
+    static QX_INLINE uint32_t pack(uint64_t x, const Wide& k) { return (uint32_t)((x * k.gather24) >> 32); }
 };
 
-// One field of D moved toward S by weight w: D + ((S - D) * w >> 8).
-template <uint32_t M, int S>
-QX_INLINE uint32_t blend_field(uint32_t d, uint32_t s, int w) {
-    if constexpr (M <= 0xFFFF) {
-        int df = (int)(d & M), sf = (int)(s & M);
-        return (uint32_t)(df + (((sf - df) * w) >> 8)) & M;
-    } else {
-        int df = (int)((d >> S) & (M >> S)), sf = (int)((s >> S) & (M >> S));
-        return ((uint32_t)(df + (((sf - df) * w) >> 8)) << S) & M;
-    }
-}
-
+// All three fields of D moved toward S by weight w (0-256) at once. The fields
+// are spread apart in a 64-bit word with room for the product (8 bits above
+// each), and D + ((S - D) * w >> 8) is computed as the equal, never negative
+// (D * 256 + (S - D) * w) >> 8 of each field: the sum is exact even though
+// the packed difference borrows across fields, so one multiply serves all
+// three channels and the result is that of the per-channel formula bit for bit.
 template <class P>
-QX_INLINE uint32_t blend(uint32_t d, uint32_t s, int w) {
-    return blend_field<P::m0, P::s0>(d, s, w) | blend_field<P::m1, P::s1>(d, s, w) |
-           blend_field<P::m2, P::s2>(d, s, w) | (s & P::extra);
+QX_INLINE uint32_t blend(const Wide& k, uint32_t d, uint32_t s, int w) {
+    const uint64_t xd = P::spread(d, k), xs = P::spread(s, k);
+    const uint64_t t = (xd << 8) + (xs - xd) * (uint64_t)(uint32_t)w;
+    return P::pack((t >> 8) & P::wide_mask, k) | (s & P::extra);
 }
 
 // Per-channel combination in channel units: f(d, s, max) returns 0 ... max.
