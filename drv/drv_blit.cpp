@@ -9,6 +9,7 @@
 // allocate, except drv_blit_Fx giving a maskless source its opaque mask.
 #include "drv/drv_blit.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "drv/drv_blit_px.h"
@@ -206,13 +207,21 @@ int clear(drv_sGfx* dst, uint32_t colour, const _RECT* r) {
     return 0;
 }
 
+// int(256 / scale), the signed 8.8 step of a scale; 0 for a scale that gives
+// no usable step (zero, not finite, or a step beyond 24 bits).
+int step(float scale) {
+    const float k = 256.0f / scale;
+    if (!(std::fabs(k) < 16777216.0f)) return 0;
+    return (int)k;
+}
+
 // Nearest-neighbour stretch of pixels (B = bytes per pixel) or mask bytes. The
 // source row for destination row i is S.top + (row counter >> 8); a row that
 // maps to the same source row as the one above is copied from the row above.
 template <int B>
 int stretch(uint8_t* dbase, int dpitch, const _RECT& d, const uint8_t* sbase, int spitch,
             const _RECT& s, const _RECT& cut, float sx, float sy) {
-    const int kx = (int)(256.0f / sx), ky = (int)(256.0f / sy);
+    const int kx = step(sx), ky = step(sy);
     if (kx == 0 || ky == 0) return 0;
     const int dw = d.right - d.left, dh = d.bottom - d.top;
     if (dw <= 0 || dh <= 0) return 0;

@@ -47,8 +47,10 @@ drv_sGfx* drv_blit_Rotate180(void* src, _RECT* r);
 drv_sGfx* drv_blit_Rotate270(void* src, _RECT* r);
 // Rotation by an angle in degrees within [-45, 45] by three shears.
 drv_sGfx* drv_blit_rotate45(void* src, float angle, uint32_t fill);
-// Horizontal shear: row y moves by floor(offset + 0.5 + y * k) pixels into a
-// buffer wide enough for every row; vertical shear likewise by columns.
+// Horizontal shear: each row moves by k times its distance from the middle
+// row, rounded to whole pixels, into a buffer wide enough for every row;
+// vertical shear likewise by columns. Uncovered pixels get the fill pixel
+// (in the buffers' format) and mask 0.
 drv_sGfx* drv_blit_SkewH(void* src, float k, uint32_t fill);
 drv_sGfx* drv_blit_SkewV(void* src, float k, uint32_t fill);
 

@@ -63,12 +63,13 @@ _RECT dest_clip(int dst) {
     return c;
 }
 
-// 8.8 fixed-point step of a scale: |int(256 / scale)|, 0 when unusable.
+// 8.8 fixed-point step of a scale: |int(256 / scale)|, 0 when unusable. Worked
+// out in float exactly as the stretch blitters do, so both agree on the size.
 int step_of(float scale) {
     if (!std::isfinite(scale) || scale == 0.0f) return 0;
-    const double k = std::fabs(256.0 / (double)scale);
-    if (k >= 16777216.0) return 0;  // a picture this small draws nothing
-    return (int)k;
+    const float k = 256.0f / scale;
+    if (!(std::fabs(k) < 16777216.0f)) return 0;  // a picture this small draws nothing
+    return std::abs((int)k);
 }
 
 int strength_of(const qxgfx_sBLITFX* fx) {

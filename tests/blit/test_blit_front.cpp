@@ -143,6 +143,42 @@ TEST_F(BlitFront, StretchByTwoAndMirror) {
     EXPECT_EQ(px(0, 0, 0), 0);
 }
 
+// Odd scales, mirrored or not, clipped on every side, through both the one-
+// pass and the two-pass route: the drawn size follows the 8.8 step and every
+// read stays inside the picture (the sanitizer build checks the latter).
+TEST_F(BlitFront, StretchAtOddScalesStaysInside) {
+    int pic = picture(37, 23);
+    const float scales[] = {0.3f, 0.77f, 1.7f, 2.99f, 3.0f, 5.5f, -0.7f, -1.3f, -3.0f};
+    const int spots[][2] = {{5, 5}, {-9, -4}, {300, 220}, {-50, 200}};
+    for (float sx : scales) {
+        for (float sy : {1.0f, -2.2f, 0.45f}) {
+            qxgfx_sBLITFX fx = {0, sx, sy, 1.0f, 0, 0, 0};
+            const int kx = std::abs((int)(256.0f / sx)), ky = std::abs((int)(256.0f / sy));
+            const int dw = 37 * 256 / kx, dh = 23 * 256 / ky;
+            for (auto& at : spots) {
+                for (int flags : {BLIT_STRETCH, BLIT_STRETCH | BLIT_SRC_ALPHA}) {
+                    qxgfx_ClearScreen(0, nullptr);
+                    EXPECT_EQ(qxgfx_BLIT(0, pic, at[0], at[1], nullptr, flags, &fx), 0);
+                    if (at[0] == 5 && flags == BLIT_STRETCH) {
+                        // The drawn rectangle is exactly dw x dh.
+                        EXPECT_NE(px(0, 5 + dw - 1, 5 + dh - 1), 0) << sx << " " << sy;
+                        if (5 + dw < 320) {
+                            EXPECT_EQ(px(0, 5 + dw, 5), 0) << sx << " " << sy;
+                        }
+                        if (5 + dh < 240) {
+                            EXPECT_EQ(px(0, 5, 5 + dh), 0) << sx << " " << sy;
+                        }
+                        // A mirrored axis starts at the last step's column.
+                        const int corner_x = sx > 0 ? 0 : (kx * (dw - 1)) >> 8;
+                        const int corner_y = sy > 0 ? 0 : (ky * (dh - 1)) >> 8;
+                        EXPECT_EQ(px(0, 5, 5), px(pic, corner_x, corner_y)) << sx << " " << sy;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(BlitFront, StretchWithAlphaGoesThroughBufferThree) {
     int pic = qxgfx_CreateGfx(4, 4, nullptr);
     qxgfx_ClearGfx(pic, 0xFFFFFF, nullptr);
