@@ -3,8 +3,16 @@
 #include <cstring>
 
 #include "frm/qxfrm_layer.h"
+#include "frm/qxfrm_layerimage.h"
+#include "frm/qxfrm_layersprite.h"
+#include "frm/qxfrm_layersurface.h"
+#include "frm/qxfrm_loadbar.h"
 
 CLayer* qxfrm_CreateLayerClass(const char* className) {
-    (void)className;
+    if (!className) return nullptr;
+    if (strcmp(className, "image") == 0) return new CLayerImage;
+    if (strcmp(className, "sprite") == 0) return new CLayerSprite;
+    if (strcmp(className, "loadbar") == 0) return new CLayerLoadBar;
+    if (strcmp(className, "surface") == 0) return new CLayerSurface;
     return nullptr;
 }

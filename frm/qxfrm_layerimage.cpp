@@ -1,0 +1,130 @@
+// The image layer and the helpers every picture layer shares: hot spot,
+// colour key and the report of a picture that is missing.
+#include "frm/qxfrm_layerimage.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "file/qxfile.h"
+#include "gfx/qxgfx.h"
+#include "sys/qxdebug.h"
+#include "util/getvalue.h"
+
+// ---------------------------------------------------------------- helpers
+
+namespace {
+const float POS_LIMIT = 16777216.0f;
+
+float clamp_pos(float v) {
+    if (std::isnan(v)) return 0;
+    if (v > POS_LIMIT) return POS_LIMIT;
+    if (v < -POS_LIMIT) return -POS_LIMIT;
+    return v;
+}
+}  // namespace
+
+int qxfrm_picture::ToPixel(float v) { return (int)clamp_pos(v); }
+
+void qxfrm_picture::ClampPos(float& x, float& y) {
+    x = clamp_pos(x);
+    y = clamp_pos(y);
+}
+
+void qxfrm_picture::ApplyColorKey(int gfx, bool ckenable, bool haskey, uint32_t colorkey) {
+    if (gfx <= 0) return;
+    if (!ckenable)
+        qxgfx_DisableColorKey(gfx);
+    else if (haskey)
+        qxgfx_SetColorKey(gfx, colorkey);
+    else
+        qxgfx_SetColorKeyFromTOPLEFTpixel(gfx);
+}
+
+void qxfrm_picture::ApplyHotSpot(int gfx, const qx3d::CVec2<float>& hotxy) {
+    if (gfx <= 0) return;
+    qxgfx_SetOrigin(gfx, -qxfrm_picture::ToPixel(hotxy.x), -qxfrm_picture::ToPixel(hotxy.y));
+}
+
+void qxfrm_picture::ReportNotFound(const char* source, int line, const char* file) {
+    CDebug::DisplayMsgBox("%s@%d\nfile not found:\n\"%s\"\n", source, line, qxfile_GetFullPath(file));
+}
+
+// ---------------------------------------------------------------- image
+
+CLayerImage::~CLayerImage() {
+    if (m_gfx) qxgfx_ReleaseGfx(m_gfx);
+}
+
+void CLayerImage::Action(float dt) { CActor::Action(dt); }
+
+void CLayerImage::Draw(int dest) {
+    float x, y;
+    if (!m_gfx || !PrepareDraw(x, y)) return;
+    qxfrm_picture::ClampPos(x, y);
+    DrawClipped(x, y, [&](int px, int py) { qxgfx_BLIT(dest, m_gfx, px, py, nullptr, m_blitflags, &m_blitfx); });
+}
+
+void CLayerImage::Error(const char* key) { CDebug::__nil__("CLayerImage(%s)\nError:\n%s", m_name, key); }
+
+int CLayerImage::ParseMsg(const char* key) {
+    if (strstr(key, ".hotxy")) {
+        if (!GetValue_Vec2f(key, m_hotxy)) {
+            Error(key);
+            return 1;
+        }
+        qxfrm_picture::ApplyHotSpot(m_gfx, m_hotxy);
+    } else if (strstr(key, ".gfx")) {
+        LoadPicture(key);
+    } else if (strstr(key, ".ckEnable")) {
+        if (!GetValue_BOOL(key, m_ckenable)) {
+            Error(key);
+            return 1;
+        }
+        qxfrm_picture::ApplyColorKey(m_gfx, m_ckenable, m_haskey, m_colorkey);
+    } else if (strstr(key, ".colorkey")) {
+        unsigned int c;
+        if (!GetValue_COLOR(key, c)) {
+            Error(key);
+            return 1;
+        }
+        m_colorkey = c;
+        m_haskey = true;
+        m_ckenable = true;
+        if (m_gfx) qxgfx_SetColorKey(m_gfx, m_colorkey);
+    } else {
+        Error(key);
+    }
+    return 1;
+}
+
+void CLayerImage::LoadPicture(const char* key) {
+    char name[qxfrm_picture::NAME_MAX + 1];
+    if (!GetValue_STR(key, name, qxfrm_picture::NAME_MAX)) {
+        Error(key);
+        return;
+    }
+    int id;
+    if (strcmp(name, "0") == 0 || strcmp(name, "1") == 0) {
+        // A snapshot: a display-sized copy of the back (0) or front (1) buffer,
+        // unnamed so that no later load by name can share it.
+        id = qxgfx_CreateGfx(qxgfx_displaywidth, qxgfx_displayheight, nullptr);
+        if (id) {
+            qxgfx_BLIT(id, name[0] - '0', 0, 0, nullptr, 0, nullptr);
+            qxgfx_RebuildTexture(id);
+        }
+    } else {
+        id = qxgfx_LoadGfx(name, 0);
+    }
+    // The previous picture goes only now: loading the same file again keeps
+    // the buffer instead of freeing and decoding it once more.
+    if (m_gfx) qxgfx_ReleaseGfx(m_gfx);
+    m_gfx = id;
+    if (!m_gfx) {
+        m_ready = false;
+        qxfrm_picture::ReportNotFound("frm/qxfrm_layerimage", 214, name);
+        return;
+    }
+    qxfrm_picture::ApplyHotSpot(m_gfx, m_hotxy);
+    qxfrm_picture::ApplyColorKey(m_gfx, m_ckenable, m_haskey, m_colorkey);
+    m_ready = true;
+}

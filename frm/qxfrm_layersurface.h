@@ -1,0 +1,20 @@
+// CLayerSurface: a rectangle of one colour, drawn with the layer's blit flags
+// and effects (so also as a tinted, blended or rotated area). Its size is the
+// actor's m_rect; it starts as large as the display.
+#pragma once
+
+#include <cstdint>
+
+#include "frm/qxfrm_layer.h"
+
+class CLayerSurface : public CLayer {
+public:
+    CLayerSurface();
+    ~CLayerSurface() override {}
+
+    void Action(float dt) override;
+    void Draw(int dest) override;
+    int ParseMsg(const char* key) override;
+
+    uint32_t m_color = 0;
+};
