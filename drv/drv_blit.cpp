@@ -25,9 +25,10 @@ Wide wide_multipliers = {0x0000000100010001ull, 0x0001000100010000ull, 0x0000000
 
 namespace {
 
-// The bit-wise select form (d = c ? v : d) keeps the keyed loops free of
-// branches, which lets the compiler turn them into vector code where it can;
-// on the ARM9 it is a conditional store.
+// Row loop of the per-pixel modes; f(drow, srow, i) handles pixel i. The
+// source-key loop writes in the select form (d = c ? v : d), free of branches,
+// which compilers can turn into vector code; on the ARM9 it is a conditional
+// store.
 template <class P, class F>
 QX_INLINE void rows(uint8_t* drow, int dpitch, const uint8_t* srow, int spitch, int w, int h, F f) {
     for (int j = 0; j < h; ++j, drow += dpitch, srow += spitch)

@@ -55,16 +55,16 @@ drv_sGfx* drv_blit_SkewH(void* src, float k, uint32_t fill);
 drv_sGfx* drv_blit_SkewV(void* src, float k, uint32_t fill);
 
 // Members per depth.
-#define QX_BLIT_DEPTH_MEMBERS(DEPTH)                                                                 \
-    int drv_blit_BLIT_##DEPTH(void* dst, void* src, int x, int y, _RECT* r, int flags,               \
-                          qxgfx_sBLITFX* fx);                                                    \
-    int drv_blit_Fx_##DEPTH(void* dst, void* src, int x, int y, _RECT* s, int flags, unsigned char a, \
-                        uint32_t colour);                                                        \
-    int drv_blit_s_##DEPTH(void* dst, void* src, int x, int y, _RECT* s, int flags,                  \
-                       qxgfx_sBLITFX* fx);                                                       \
-    int drv_blit_c_##DEPTH(void* dst, uint32_t colour, _RECT* dr, int flags, qxgfx_sBLITFX* fx);     \
-    int drv_blit_Stretch_##DEPTH(void* dst, _RECT* dr, void* src, _RECT* s, _RECT* cut, float sx,     \
-                             float sy);                                                          \
+#define QX_BLIT_DEPTH_MEMBERS(DEPTH)                                                            \
+    int drv_blit_BLIT_##DEPTH(void* dst, void* src, int x, int y, _RECT* r, int flags,           \
+                              qxgfx_sBLITFX* fx);                                                \
+    int drv_blit_Fx_##DEPTH(void* dst, void* src, int x, int y, _RECT* s, int flags,             \
+                            unsigned char a, uint32_t colour);                                   \
+    int drv_blit_s_##DEPTH(void* dst, void* src, int x, int y, _RECT* s, int flags,              \
+                           qxgfx_sBLITFX* fx);                                                   \
+    int drv_blit_c_##DEPTH(void* dst, uint32_t colour, _RECT* dr, int flags, qxgfx_sBLITFX* fx); \
+    int drv_blit_Stretch_##DEPTH(void* dst, _RECT* dr, void* src, _RECT* s, _RECT* cut,          \
+                                 float sx, float sy);                                            \
     int drv_blit_Clear_##DEPTH(void* dst, uint32_t colour, _RECT* r);
 QX_BLIT_DEPTH_MEMBERS(8)
 QX_BLIT_DEPTH_MEMBERS(15)

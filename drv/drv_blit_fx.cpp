@@ -37,8 +37,7 @@ QX_INLINE int lowest_effect(int flags) {
     return e & -e;
 }
 
-// Single-effect loop: f(D, S, i) gives the new pixel (or is told to skip by
-// returning false through the out parameter).
+// Single-effect loop: f(D, S) gives the new pixel for every pixel of r.
 template <class P, class F>
 QX_INLINE void fx_rows(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, F f) {
     const int w = r.right - r.left, h = r.bottom - r.top;
