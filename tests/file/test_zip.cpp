@@ -368,3 +368,45 @@ TEST(Zip, LoadToMemOfDamagedMembersFails) {
     qxfile_current_stream = saved;
     qxfile_CloseStream(s);
 }
+
+namespace {
+struct Nested {
+    int clone;
+    std::vector<uint8_t> got;
+};
+int ReadClone(char*, int, int, int, void* user) {
+    Nested* n = (Nested*)user;
+    uint8_t buf[700];
+    int r = qxfile_ReadStream(n->clone, buf, sizeof buf);
+    if (r > 0) n->got.insert(n->got.end(), buf, buf + r);
+    return 0;
+}
+} // namespace
+
+// The load bar's hook reads the music's clone stream in the middle of a read
+// of the archive stream: the two never disturb each other.
+TEST(Zip, NestedReadThroughAHookCallback) {
+    std::string dir = TestDir();
+    std::vector<daz_Member> members = {{"music/a.ogg", NoiseData(90000, 11)},
+                                       {"gp2x-data/s/state.cfg", TextData(150000, 12)}};
+    WriteFile(dir + "n.daz", Scrambled(BuildPlain(members)));
+    int s = OpenArchive(dir + "n.daz");
+    ASSERT_GT(s, 0);
+    Nested n;
+    n.clone = qxfile_OpenStream(s, "music/a.ogg");
+    ASSERT_GT(n.clone, 0);
+    CReadHookModule* hook = new CReadHookModule(1000, ReadClone, &n);
+    qxfile_PushModule(s, hook, STREAM_PUSH_TOP);
+    int saved = qxfile_current_stream;
+    qxfile_current_stream = s;
+    int size = 0;
+    char* p = qxfile_LoadToMem("gp2x-data/s/state.cfg", &size);
+    qxfile_current_stream = saved;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + size), members[1].data);
+    free(p);
+    EXPECT_EQ(n.got, members[0].data); // 150 callbacks of 700 bytes cover the whole clone entry
+    delete hook;
+    qxfile_CloseStream(n.clone);
+    qxfile_CloseStream(s);
+}
