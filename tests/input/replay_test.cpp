@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -221,6 +222,14 @@ TEST(ReplayReader, OverlongAndZeroByteLinesAreSkipped) {
 }
 
 TEST(ReplayReader, BadLinesAreLoggedButDoNotFloodTheLog) {
+    // A log of its own: tests running side by side in this folder each
+    // recreate "debug.log" when they start.
+    char saved[sizeof CDebug::m_filename];
+    memcpy(saved, CDebug::m_filename, sizeof saved);
+    std::string log_path = temp_path("log");
+    unlink(log_path.c_str());
+    snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "%s", log_path.c_str());
+
     std::string text;
     for (int i = 0; i < 50; i++) text += "bad line\n";
     text += "1000\n";
@@ -231,7 +240,8 @@ TEST(ReplayReader, BadLinesAreLoggedButDoNotFloodTheLog) {
     ASSERT_EQ(r.Next(&f, &end), CInputReplay::FRAME);
     EXPECT_EQ(f.buttons, 0x1000u);
 
-    std::ifstream log(CDebug::m_filename);
+    memcpy(CDebug::m_filename, saved, sizeof saved);
+    std::ifstream log(log_path);
     std::string line;
     int reported = 0, summary = 0;
     while (std::getline(log, line)) {
@@ -240,6 +250,7 @@ TEST(ReplayReader, BadLinesAreLoggedButDoNotFloodTheLog) {
     }
     EXPECT_EQ(reported, 6);
     EXPECT_EQ(summary, 1);
+    unlink(log_path.c_str());
 }
 
 TEST(Recorder, RunsBecomeRepeatCountsAndReplayTheSame) {
