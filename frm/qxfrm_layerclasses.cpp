@@ -2,6 +2,11 @@
 // "layer.create <name> class=<class> z=<z>".
 #include <cstring>
 
+#include "frm/qxfrm_anim.h"
+#include "frm/qxfrm_button.h"
+#include "frm/qxfrm_floatingnumber.h"
+#include "frm/qxfrm_floatingtext.h"
+#include "frm/qxfrm_inputtext.h"
 #include "frm/qxfrm_layer.h"
 #include "frm/qxfrm_layerimage.h"
 #include "frm/qxfrm_layersprite.h"
@@ -14,5 +19,10 @@ CLayer* qxfrm_CreateLayerClass(const char* className) {
     if (strcmp(className, "sprite") == 0) return new CLayerSprite;
     if (strcmp(className, "loadbar") == 0) return new CLayerLoadBar;
     if (strcmp(className, "surface") == 0) return new CLayerSurface;
+    if (strcmp(className, "floatingtext") == 0) return new CLayerFloatingText;
+    if (strcmp(className, "inputtext") == 0) return new CLayerInputText;
+    if (strcmp(className, "floatingnumber") == 0) return new CLayerFloatingNumber;
+    if (strcmp(className, "anim") == 0) return new CLayerAnim;
+    if (strcmp(className, "button") == 0) return new CLayerButton;
     return nullptr;
 }
