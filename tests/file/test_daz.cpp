@@ -78,6 +78,25 @@ TEST(Daz, PackListExtractCheck) {
     EXPECT_EQ(Daz("list " + dir + "nothing.daz"), 1);
 }
 
+TEST(Daz, MusicIsStoredSoItCanSeek) {
+    // Ogg pages repeat their "OggS" headers, so deflate saves a little; the
+    // member must stay seekable all the same.
+    std::vector<uint8_t> ogg;
+    for (int i = 0; i < 50; i++) {
+        std::vector<uint8_t> page = NoiseData(4000, (uint32_t)i);
+        const char* head = "OggS\0\2\0\0\0\0\0\0\0\0";
+        page.insert(page.begin(), head, head + 14);
+        ogg.insert(ogg.end(), page.begin(), page.end());
+    }
+    std::vector<uint8_t> plain = BuildPlain({{"music/a.ogg", ogg}, {"music/b.OGG", ogg}, {"x.bin", ogg}});
+    std::vector<daz_Entry> entries;
+    std::string err;
+    ASSERT_TRUE(daz_ReadDirectory(plain, entries, err)) << err;
+    EXPECT_EQ(entries[0].method, 0);
+    EXPECT_EQ(entries[1].method, 0);
+    EXPECT_EQ(entries[2].method, 8); // the same bytes under another name deflate
+}
+
 TEST(Daz, CheckFindsDamage) {
     std::string dir = TestDir();
     std::vector<uint8_t> plain = BuildPlain({{"a.bin", NoiseData(1000, 3)}, {"b.txt", TextData(9000, 4)}});

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,14 @@ bool collect(const std::string& root, const std::string& rel, int depth,
 
 } // namespace
 
+bool daz_MustStore(const std::string& name) {
+    size_t n = name.size();
+    if (n < 4) return false;
+    std::string ext = name.substr(n - 4);
+    for (char& c : ext) c = (char)tolower((unsigned char)c);
+    return ext == ".ogg";
+}
+
 bool daz_Build(const std::vector<daz_Member>& members, std::vector<uint8_t>& out, std::string& err,
                daz_eMethod method) {
     out.clear();
@@ -140,7 +149,7 @@ bool daz_Build(const std::vector<daz_Member>& members, std::vector<uint8_t>& out
         uint32_t crc = (uint32_t)crc32(0, m.data.data(), (uInt)m.data.size());
         std::vector<uint8_t> packed;
         bool deflated = false;
-        if (method != daz_METHOD_STORE) {
+        if (method != daz_METHOD_STORE && !(method == daz_METHOD_BEST && daz_MustStore(m.name))) {
             if (!deflate_raw(m.data, packed)) {
                 err = "deflate failed: " + m.name;
                 return false;

@@ -4,7 +4,8 @@
 // fixtures.
 //
 // Writing is deterministic: members in byte order of their names, fixed
-// dates, each member stored or deflated, whichever is smaller.
+// dates, each member stored or deflated, whichever is smaller (music streams
+// are always stored, see daz_MustStore).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,6 +18,11 @@ struct daz_Member {
 
 // How a member is written: the smaller of the two (the default), or forced.
 enum daz_eMethod { daz_METHOD_BEST, daz_METHOD_STORE, daz_METHOD_DEFLATE };
+
+// Members the engine must be able to seek in are always stored, even when
+// deflate would save a few bytes: the music streams (".ogg") are rewound and
+// repositioned by the Ogg decoder, and only stored members can seek.
+bool daz_MustStore(const std::string& name);
 
 struct daz_Entry {
     std::string name;
