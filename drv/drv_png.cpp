@@ -20,6 +20,7 @@
 static const png_uint_32 kMaxSide = 16384;
 static const long long kMaxBytes = 64LL * 1024 * 1024;
 static const png_alloc_size_t kMaxChunk = 8 * 1024 * 1024;
+static const png_alloc_size_t kMaxLibBlock = 16 * 1024 * 1024;
 
 struct png_source {
     // Exactly one of the two is used: a map-file view, or a plain block.
@@ -49,7 +50,12 @@ static void error_fn(png_structp png, png_const_charp) {
 
 static void warning_fn(png_structp, png_const_charp) {}
 
-static png_voidp malloc_fn(png_structp, png_alloc_size_t n) { return malloc(n); }
+// libpng's own blocks (row buffers, inflate state, ancillary chunks) are small
+// for any picture we accept; a chunk whose damaged length claims more is
+// refused here, since libpng takes such a chunk's buffer before reading it.
+static png_voidp malloc_fn(png_structp, png_alloc_size_t n) {
+    return n > kMaxLibBlock ? nullptr : malloc(n);
+}
 static void free_fn(png_structp, png_voidp p) { free(p); }
 
 static int decode(png_source* src, _texture* t) {

@@ -31,6 +31,10 @@ extern int sys_h;
 extern int sys_bpp;
 extern int sys_fullscreen_bpp;
 extern drv_sGfx* BackBuffer;
+// Screen pixels per display pixel in each direction: 1 on the console, the
+// host window's scale on the host (window coordinates divided by it give
+// display coordinates). 1 until a mode is set.
+extern int drv_gfx_present_scale;
 extern drv_sGfx* FrontBuffer;
 
 // Platform half (one implementation per platform).

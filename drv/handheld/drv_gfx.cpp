@@ -25,7 +25,7 @@ int sys_w = 320;
 int sys_h = 240;
 int sys_bpp = 16;
 int sys_fullscreen_bpp = 16;
-static int present_scale = 1;
+int drv_gfx_present_scale = 1;
 
 int drv_gfx_Init(void* param) {
     CDebug::__nil__("drv_gfx_Init(%x)", (unsigned)(uintptr_t)param);
@@ -68,7 +68,7 @@ int drv_gfx_SetDisplayMode(int w, int h, int bpp, bool fullscreen, int refresh) 
         return 1;
     }
     screen = s;
-    present_scale = scale;
+    drv_gfx_present_scale = scale;
     SDL_ShowCursor(SDL_DISABLE);
     drv_gfx_AfterModeSet(screen);
     CDebug::__nil__("Videomode set to %d,%d,%d, success", w, h, bpp);
@@ -121,7 +121,7 @@ int drv_gfx_FlipScreen(void* back, bool wait) {
     drv_sGfx* b = (drv_sGfx*)back;
     if (!screen || !b || !b->pixels) return 1;
     SDL_LockSurface(screen);
-    int scale = present_scale;
+    int scale = drv_gfx_present_scale;
     int scr_w = screen->w / scale;
     int scr_h = screen->h / scale;
     int scr_bytes = screen->format->BytesPerPixel;
