@@ -372,7 +372,8 @@ void CAnim::Draw(int dest) {
         // The frame index travels in the rectangle pointer; it must name a
         // frame of the strip (or the whole picture when it is not cut).
         int idx = m_curframe - 1;
-        int strip = qxgfx_GetFrameCount(m_current->gfx);
+        int g = m_current->gfx;
+        int strip = g > 0 && g < num_static_gfx ? st_static_gfx[g].framecount : 0;
         if (strip > 0) {
             if (idx < 0 || idx >= strip) return;
             r = (_RECT*)(intptr_t)idx;

@@ -84,7 +84,9 @@ void CLayerFloatingNumber::Draw(int dest) {
     for (const char* d = digits; *d; d++) {
         if (*d < '0' || *d > '9') continue;
         m_frame = *d - '0';
-        CLayerSprite::Draw(dest);
+        // A digit the strip has no frame for is left out (its place stays).
+        int frames = m_gfx > 0 && m_gfx < num_static_gfx ? st_static_gfx[m_gfx].framecount : 0;
+        if (frames <= 0 || m_frame < frames) CLayerSprite::Draw(dest);
         if (m_hasspacing) {
             m_pos = m_pos + m_spacing;
         } else {
