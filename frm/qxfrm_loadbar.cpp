@@ -73,24 +73,31 @@ int CLayerLoadBar::LoadbarHook(char* file, int bytes, int files, int percent, vo
     if (!bar) return 0;
     bar->m_clip = true;
 
-    // The whole bar on the screen.
+    // The whole bar on the screen: where the blitter puts the picture. A
+    // centred bar sits in the middle of the display; any other bar at its
+    // drawing position (parent included), moved back by half its size when
+    // centred on that position; the origin (hot spot) applies to both.
+    int w = qxgfx_GetGfxWidth(bar->m_gfx), h = qxgfx_GetGfxHeight(bar->m_gfx);
+    int ox = 0, oy = 0;
+    qxgfx_GetOrigin(bar->m_gfx, ox, oy);
     _RECT r;
     if (bar->m_blitflags & BLIT_DST_CENTERED) {
-        int w = qxgfx_GetGfxWidth(bar->m_gfx), h = qxgfx_GetGfxHeight(bar->m_gfx);
         r.left = (qxgfx_displaywidth - w) >> 1;
         r.top = (qxgfx_displayheight - h) >> 1;
-        r.right = r.left + w;
-        r.bottom = r.top + h;
     } else {
-        qxgfx_GetBoundingRect(bar->m_gfx, &r);
+        float x = bar->m_pos.x, y = bar->m_pos.y;
+        bar->PrepareDraw(x, y, false);
+        r.left = qxfrm_picture::ToPixel(x);
+        r.top = qxfrm_picture::ToPixel(y);
         if (bar->m_blitflags & BLIT_SRC_CENTERED) {
-            int w = qxgfx_GetGfxWidth(bar->m_gfx), h = qxgfx_GetGfxHeight(bar->m_gfx);
-            r.left += w;
-            r.right += w;
-            r.top += h;
-            r.bottom += h;
+            r.left -= w >> 1;
+            r.top -= h >> 1;
         }
     }
+    r.left += ox;
+    r.top += oy;
+    r.right = r.left + w;
+    r.bottom = r.top + h;
 
     // Share done; no total means nothing to wait for: a full bar. A negative
     // total or count shows an empty bar rather than a reversed rectangle.

@@ -1,0 +1,210 @@
+// Surface layers and the screen background.
+#include "frm/qxfrm_background.h"
+#include "frm/qxfrm_layersurface.h"
+#include "tests/picture/picture_env.h"
+
+namespace picture {
+namespace {
+
+using V = std::vector<uint32_t>;
+
+TEST_F(PictureTest, SurfaceFillsItsRectangleAtItsPosition) {
+    send("layer.create s class=surface z=0");
+    CLayerSurface* s = as<CLayerSurface>("s");
+    EXPECT_EQ(s->m_rect.right, 320);
+    EXPECT_EQ(s->m_rect.bottom, 240);
+    send("layer.s.visible=true");  // no picture needed: black display-sized area
+    draw(BLUE);
+    EXPECT_EQ(screen(319, 239), BLACK);
+    send("layer.s {xysize=100:20;color=0x00ff00;xypos=10:30;");
+    draw(BLUE);
+    EXPECT_EQ(screen(10, 30), c16(GREEN));
+    EXPECT_EQ(screen(109, 49), c16(GREEN));
+    EXPECT_EQ(screen(110, 30), c16(BLUE));
+    EXPECT_EQ(screen(10, 50), c16(BLUE));
+    EXPECT_EQ(screen(9, 30), c16(BLUE));
+    // Clipped like any layer.
+    send("layer.s.cliprect=50:0,60:240");
+    draw(BLUE);
+    EXPECT_EQ(screen(49, 35), c16(BLUE));
+    EXPECT_EQ(screen(55, 35), c16(GREEN));
+    EXPECT_EQ(screen(60, 35), c16(BLUE));
+    send("layer.s.xysize=oops");
+    send("layer.s.nothing=1");
+    EXPECT_EQ(s->m_rect.right, 100);
+    EXPECT_TRUE(traced("CLayerSurface(s)\nError:\n.nothing=1"));
+}
+
+class BackgroundTest : public PictureTest {
+protected:
+    CBackground bg;
+    void SetUp() override {
+        PictureTest::SetUp();
+        CRoot::AddGlobalObject(&bg);
+    }
+    // One frame of a state: the background first, then the layers.
+    void show() {
+        state->Draw(0);
+    }
+    // A 64 x 64 tile: white top-left pixel, red elsewhere.
+    std::string tile() {
+        V p(64 * 64, RED);
+        p[0] = WHITE;
+        return png("tile.png", 64, 64, p);
+    }
+};
+
+TEST_F(BackgroundTest, StartsClearingBlueAndTakesMessagesByName) {
+    EXPECT_STREQ(bg.m_name, "background");
+    EXPECT_EQ(bg.m_mode, 1);
+    fill(0, RED);
+    show();
+    EXPECT_EQ(screen(0, 0), c16(BLUE));
+    EXPECT_EQ(screen(319, 239), c16(BLUE));
+    EXPECT_EQ(root.SendMsg("background.color=0x00ff00"), 1);
+    show();
+    EXPECT_EQ(screen(160, 120), c16(GREEN));
+    root.SendMsg("background.mode=NONE");
+    fill(0, RED);
+    show();
+    EXPECT_EQ(screen(160, 120), c16(RED));
+    // Visibility does not matter to the background.
+    root.SendMsg("background.visible=false");
+    root.SendMsg("background.mode=1");
+    show();
+    EXPECT_EQ(screen(160, 120), c16(GREEN));
+}
+
+TEST_F(BackgroundTest, TileCenteredPutsATileInTheMiddle) {
+    root.SendMsg(("background.gfx=" + tile()).c_str());
+    root.SendMsg("background.mode=TILE_CENTERED");
+    show();
+    // (320 >> 1) - 32 = 128, (240 >> 1) - 32 = 88.
+    EXPECT_EQ(screen(128, 88), c16(WHITE));
+    EXPECT_EQ(screen(127, 87), c16(RED));
+    EXPECT_EQ(screen(192, 88), c16(WHITE));
+    EXPECT_EQ(screen(64, 24), c16(WHITE));
+    EXPECT_EQ(screen(0, 0), c16(RED));  // tiles cover everything
+    root.SendMsg("background.xypos=10.9:-3.9");
+    show();
+    EXPECT_EQ(screen(138, 85), c16(WHITE));  // positions are truncated
+}
+
+TEST_F(BackgroundTest, TileFromThePosition) {
+    root.SendMsg(("background.gfx=" + tile()).c_str());
+    root.SendMsg("background.mode=TILE");
+    root.SendMsg("background.xypos=10:5");
+    show();
+    EXPECT_EQ(screen(10, 5), c16(WHITE));
+    EXPECT_EQ(screen(74, 69), c16(WHITE));
+    EXPECT_EQ(screen(9, 4), c16(RED));
+    EXPECT_EQ(screen(0, 0), c16(RED));
+}
+
+TEST_F(BackgroundTest, StretchScalesOnce) {
+    // 2 x 2 picture: each quarter of the display one colour.
+    std::string file = png("four.png", 2, 2, {RED, GREEN, BLUE, WHITE});
+    root.SendMsg(("background.gfx=" + file).c_str());
+    root.SendMsg("background.mode=STRETCH");
+    ASSERT_GT(bg.m_stretchgfx, 3);
+    int copy = bg.m_stretchgfx;
+    show();
+    EXPECT_EQ(screen(0, 0), c16(RED));
+    EXPECT_EQ(screen(159, 119), c16(RED));
+    EXPECT_EQ(screen(160, 0), c16(GREEN));
+    EXPECT_EQ(screen(0, 120), c16(BLUE));
+    EXPECT_EQ(screen(319, 239), c16(WHITE));
+    // A new picture in this mode rebuilds the same copy.
+    root.SendMsg(("background.gfx=" + solid("y.png", 3, 3, YELLOW)).c_str());
+    EXPECT_EQ(bg.m_stretchgfx, copy);
+    show();
+    EXPECT_EQ(screen(0, 0), c16(YELLOW));
+    EXPECT_EQ(screen(319, 239), c16(YELLOW));
+}
+
+TEST_F(BackgroundTest, PictureModesClearWithoutAPicture) {
+    for (const char* mode : {"TILE", "TILE_CENTERED", "STRETCH"}) {
+        root.SendMsg((std::string("background.mode=") + mode).c_str());
+        fill(0, RED);
+        show();
+        EXPECT_EQ(screen(5, 5), c16(BLUE)) << mode;
+    }
+    EXPECT_EQ(bg.m_stretchgfx, 0);  // nothing to scale, nothing made
+    // A picture that fails to load: reported, and the background clears.
+    root.SendMsg(("background.gfx=" + tile()).c_str());
+    std::string missing = prefix + "missing.png";
+    root.SendMsg(("background.gfx=" + missing).c_str());
+    std::string expect = std::string("frm/qxfrm_background@144\nfile not found:\n\"") +
+                         qxfile_GetFullPath(missing.c_str()) + "\"\n";
+    EXPECT_NE(log().find(expect), std::string::npos) << log();
+    EXPECT_EQ(bg.m_gfx, 0);
+    EXPECT_EQ(qxgfx_GetGfxIdx((prefix + "tile.png").c_str()), 0);  // the old one was released
+    fill(0, RED);
+    show();
+    EXPECT_EQ(screen(5, 5), c16(BLUE));
+}
+
+TEST_F(BackgroundTest, SnapshotFreezesTheBackBuffer) {
+    fill(0, GREEN);
+    plot(0, 33, 44, WHITE);
+    root.SendMsg("background.mode=SNAPSHOT");
+    EXPECT_EQ(px(1, 33, 44), c16(WHITE));
+    fill(0, RED);
+    show();
+    EXPECT_EQ(screen(33, 44), c16(WHITE));
+    EXPECT_EQ(screen(0, 0), c16(GREEN));
+    // Later frames do not change it.
+    fill(0, BLUE);
+    qxgfx_FlipScreen(0);
+    show();
+    EXPECT_EQ(screen(0, 0), c16(GREEN));
+}
+
+TEST_F(BackgroundTest, ModeValuesAndBlur) {
+    struct Case {
+        const char* value;
+        int mode;
+    } cases[] = {
+        {"NONE", 0}, {"CLEAR", 1}, {"TILE", 2}, {"TILE_CENTERED", 3}, {"STRETCH", 4},
+        {"SNAPSHOT", 5}, {"2", 2}, {"7", 7}, {"BOGUS", 7}, {"", 7}, {"tile", 7},
+    };
+    for (const Case& c : cases) {
+        root.SendMsg((std::string("background.mode=") + c.value).c_str());
+        EXPECT_EQ(bg.m_mode, c.mode) << c.value;
+    }
+    EXPECT_TRUE(traced("CBackground\nError:\n.mode=BOGUS"));
+    fill(0, RED);
+    show();  // mode 7 draws nothing
+    EXPECT_EQ(screen(5, 5), c16(RED));
+
+    root.SendMsg("background.blitflag=BLIT_FXADD|BLIT_MIRROR_X");
+    root.SendMsg("background.blur=0.5");
+    EXPECT_EQ(bg.m_blitflags, BLIT_FXBLEND);
+    EXPECT_FLOAT_EQ(bg.m_blitfx.fixalpha, 0.5f);
+    root.SendMsg("background.blur=1");
+    EXPECT_EQ(bg.m_blitflags, 0);
+    EXPECT_FLOAT_EQ(bg.m_blitfx.fixalpha, 1.0f);
+    root.SendMsg("background.blur=x");
+    EXPECT_FLOAT_EQ(bg.m_blitfx.fixalpha, 1.0f);
+
+    // Blurred snapshot: the frozen picture blends over what is there.
+    fill(0, WHITE);
+    root.SendMsg("background.mode=SNAPSHOT");
+    root.SendMsg("background.blur=0.5");
+    fill(0, BLACK);
+    show();
+    uint32_t mid = screen(10, 10);
+    EXPECT_NE(mid, BLACK);
+    EXPECT_NE(mid, c16(WHITE));
+}
+
+TEST_F(BackgroundTest, BackgroundDrawsUnderTheLayers) {
+    send("layer.create s class=surface z=-5");
+    send("layer.s {xysize=10:10;color=0xff0000;visible=true;");
+    show();
+    EXPECT_EQ(screen(5, 5), c16(RED));
+    EXPECT_EQ(screen(15, 15), c16(BLUE));
+}
+
+}  // namespace
+}  // namespace picture
