@@ -20,6 +20,7 @@
 #include "frm/qxfrm_root.h"
 #include "frm/qxfrm_varmgr.h"
 #include "gfx/qxgfx.h"
+#include "gfx/qxgfx_font.h"
 #include "input/qxinput.h"
 #include "input/qxinput_drv.h"
 #include "tests/gfx/png_fixture.h"
