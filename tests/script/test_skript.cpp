@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -42,17 +43,21 @@ std::vector<bool> concurrency(CActor& a) {
 
 // Parses a script file of that text; returns the error text, or "" when none.
 std::string parse_file(CActor& a, const std::string& text) {
-    const char* name = "skript_test.txt";
+    // One file per test: CTest may run the tests of this program in parallel.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("skript_") + info->test_suite_name() + "_" + info->name() + ".txt";
     {
         std::ofstream f(name, std::ios::binary);
         f << text;
     }
+    std::string error;
     try {
-        a.ParseSkriptFile(name);
+        a.ParseSkriptFile(name.c_str());
     } catch (const char* e) {
-        return e;
+        error = e;
     }
-    return "";
+    remove(name.c_str());
+    return error;
 }
 
 struct LineCase {
@@ -158,7 +163,7 @@ TEST(SkriptLanguage, StepValues) {
 TEST(SkriptFile, LinesNeedTheirLineFeed) {
     RecActor a;
     EXPECT_EQ("", parse_file(a, "wait 1\r\n# note\nsendmsg x  \r\nsendmsg never"));
-    EXPECT_EQ((std::vector<int>{6, 7}), types(a));
+    ASSERT_EQ((std::vector<int>{6, 7}), types(a));
     EXPECT_STREQ("x", ((CStabAction_MSG*)a.m_skript[1])->m_msg);
 }
 
