@@ -335,6 +335,8 @@ static int texture_into_surface(_texture* t, drv_sGfx* s) {
             uint32_t v;
             if (bits == 32 && (t->format == TX_BGRA32 || t->format == TX_PAL8))
                 v = c;  // the value itself (its alpha byte has gone to the mask)
+            else if (bits == 32 && t->format == TX_GREY8)
+                v = sp[0] * 0x01010101u;
             else
                 v = qxgfx_ColorToPixel(c & 0xFFFFFF, bits);
             switch (db) {

@@ -188,3 +188,52 @@ TEST_F(GfxTexture, RestoreWithoutTextureReloadsByName) {
     EXPECT_NE(qxgfx_RestoreTexture(id), 0);
     EXPECT_EQ(st_static_gfx[id].texture, nullptr);
 }
+
+// Restoring into each depth the library supports (the handheld uses 16 only).
+TEST(TextureDepths, RestoreIntoEveryDepth) {
+    qxgfx_Init(nullptr);
+    struct Case {
+        int bits, bytes;
+        uint32_t rgb, grey, pal;  // pixel values for 0xE0C040, grey 0x90, palette 0x102030
+    } cases[] = {
+        {8, 1, 0xF9, 0x92, 0x04},
+        {15, 2, 0x7308, 0x4A52, 0x0886},
+        {16, 2, 0xE608, 0x9492, 0x1106},
+        {24, 3, 0xE0C040, 0x909090, 0x102030},
+        {32, 4, 0x00E0C040, 0x90909090, 0x00102030},
+    };
+    for (auto& c : cases) {
+        qxgfx_bitspixel = c.bits;
+        qxgfx_pixsize = c.bytes;
+        int id = qxgfx_CreateGfx(3, 1, nullptr);
+        ASSERT_NE(id, 0);
+        qxgfx_CTexture rgb(1, 1, TX_BGR24), grey(1, 1, TX_GREY8), pal(1, 1, TX_PAL8);
+        const uint8_t px[] = {0x40, 0xC0, 0xE0};
+        memcpy(rgb.m_tx.data, px, 3);
+        grey.m_tx.data[0] = 0x90;
+        pal.m_tx.data[0] = 7;
+        pal.m_tx.palette[7] = 0x102030;
+        _surface s;
+        unsigned char* p = qxgfx_GetGFXptr(id, &s);
+        uint32_t got[3];
+        qxgfx_CTexture* each[] = {&rgb, &grey, &pal};
+        for (int k = 0; k < 3; k++) {
+            st_static_gfx[id].texture = each[k];
+            ASSERT_EQ(qxgfx_RestoreTexture(id), 0);
+            got[k] = 0;
+            memcpy(&got[k], p, c.bytes);
+        }
+        st_static_gfx[id].texture = nullptr;
+        EXPECT_EQ(got[0], c.rgb) << c.bits;
+        EXPECT_EQ(got[1], c.grey) << c.bits;
+        EXPECT_EQ(got[2], c.pal) << c.bits;
+        // And back into a texture: the channels at the top of each byte.
+        memcpy(p, &c.rgb, c.bytes);
+        qxgfx_CTexture* back = qxgfx_CreateTextureFromGfx(id);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(txPixelColor(&back->m_tx, back->m_tx.data), qxgfx_PixelToColor(c.rgb, c.bits)) << c.bits;
+        delete back;
+        qxgfx_DeleteGfx(id);
+    }
+    qxgfx_Exit();
+}
