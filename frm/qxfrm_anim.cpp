@@ -19,6 +19,10 @@ namespace {
 
 const char* SOURCE = "frm/qxfrm_anim";
 const int NAME_BUF = 256;
+// Most frame records a numbered sequence lists. A frame count far beyond any
+// real animation would otherwise build names (and records) without end; the
+// frames past the bound show nothing.
+const int SEQUENCE_MAX = 65536;
 // Highest frame number an "ON n DO" message may name. Frame lists are far
 // shorter; the bound keeps a mistyped number from growing the list without end.
 const int ONMSG_MAX = 65535;
@@ -161,7 +165,7 @@ void CAnim::SetFile(const char* name) {
     }
     clear_frames();
     const bool counting = m_framecount == 0;
-    const int limit = counting ? 1024 : m_framecount;
+    const int limit = counting ? 1024 : (m_framecount > SEQUENCE_MAX ? SEQUENCE_MAX : m_framecount);
     // prefix, up to 11 characters of number, suffix, terminator
     char* frame = (char*)malloc(len + 16);
     for (int i = 0; frame && i < limit; i++) {
