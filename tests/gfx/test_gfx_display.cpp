@@ -96,3 +96,19 @@ TEST_F(Display, SmallerModeIsCentredOnTheScreen) {
     qxgfx_ClearScreen(0xFFFFFF, nullptr);
     EXPECT_EQ(qxgfx_FlipScreen(false), 0);
 }
+
+TEST_F(Display, HostScaleOneShowsPixelForPixel) {
+    setenv("QX_SCALE", "1", 1);
+    ASSERT_EQ(qxgfx_SetDisplayMode(320, 240, 16, false, 0), 0);
+    unsetenv("QX_SCALE");
+    draw_frame();
+    qxgfx_FlipScreen(false);
+    SDL_Surface* s = SDL_GetVideoSurface();
+    ASSERT_EQ(s->w, 320);
+    ASSERT_EQ(s->h, 240);
+    EXPECT_EQ(drv_gfx_present_scale, 1);
+    SDL_LockSurface(s);
+    EXPECT_EQ(*(uint16_t*)((uint8_t*)s->pixels + 25 * s->pitch + 15 * 2), 0xF800);
+    EXPECT_EQ(*(uint16_t*)((uint8_t*)s->pixels + 239 * s->pitch + 100 * 2), 0x07E0);
+    SDL_UnlockSurface(s);
+}
