@@ -15,6 +15,17 @@
 
 using namespace drvblit;
 
+// The fade (BLIT_FXBLEND alone) has two forms with the same bits. The portable
+// one blends all fields with one multiply (blend) and is what the ARM9 runs.
+// Where SSE2 is there, the field-by-field form is used instead: compilers turn
+// it into vector code, several times faster there. QX_BLIT_PORTABLE forces the
+// portable form (the tests build both).
+#if defined(__SSE2__) && !defined(QX_BLIT_PORTABLE)
+#define QX_BLIT_VECTOR_FADE 1
+#else
+#define QX_BLIT_VECTOR_FADE 0
+#endif
+
 namespace {
 
 constexpr int kEffects = 0xFF800;  // BLIT_FXBLEND ... BLIT_FXLIGHTEN
@@ -54,7 +65,12 @@ int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flag
     if (w <= 0 || h <= 0) return 0;
     const Wide wk = wide();
     switch (lowest_effect(flags & BLIT_DISPATCH_MASK)) {
-    case BLIT_FXBLEND: {
+    case BLIT_FXBLEND:
+#if QX_BLIT_VECTOR_FADE
+        fx_rows<P>(dst, src, x, y, r,
+                   [a](uint32_t d, uint32_t s) { return blend_by_fields<P>(d, s, a); });
+#else
+    {
         // The common fade: two pixels per step.
         uint8_t* drow = dst->pixels + (size_t)y * dst->pitch + (size_t)x * P::bytes;
         const uint8_t* srow = src->pixels + (size_t)r.top * src->pitch + (size_t)r.left * P::bytes;
@@ -68,8 +84,9 @@ int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flag
             }
             if (i < w) P::put(drow, i, blend<P>(wk, P::get(drow, i), P::get(srow, i), a));
         }
-        break;
     }
+#endif
+        break;
     case BLIT_FXADD:
         fx_rows<P>(dst, src, x, y, r, [a](uint32_t d, uint32_t s) {
             return combine<P>(d, s, [a](int dc, int sc, int mx) {

@@ -138,6 +138,26 @@ QX_INLINE uint32_t blend(const Wide& k, uint32_t d, uint32_t s, int w) {
     return P::pack((t >> 8) & P::wide_mask, k) | (s & P::extra);
 }
 
+// The same formula field by field in place (masked, not shifted down). Used
+// where a compiler can turn the loop into vector code (see drv_blit_fx.cpp);
+// the bits are those of blend.
+template <uint32_t M, int S>
+QX_INLINE uint32_t blend_field(uint32_t d, uint32_t s, int w) {
+    if constexpr (M <= 0xFFFF) {
+        const int df = (int)(d & M), sf = (int)(s & M);
+        return (uint32_t)(df + (((sf - df) * w) >> 8)) & M;
+    } else {
+        const int df = (int)((d >> S) & (M >> S)), sf = (int)((s >> S) & (M >> S));
+        return ((uint32_t)(df + (((sf - df) * w) >> 8)) << S) & M;
+    }
+}
+
+template <class P>
+QX_INLINE uint32_t blend_by_fields(uint32_t d, uint32_t s, int w) {
+    return blend_field<P::m0, P::s0>(d, s, w) | blend_field<P::m1, P::s1>(d, s, w) |
+           blend_field<P::m2, P::s2>(d, s, w) | (s & P::extra);
+}
+
 // Per-channel combination in channel units: f(d, s, max) returns 0 ... max.
 template <class P, class F>
 QX_INLINE uint32_t combine(uint32_t d, uint32_t s, F f) {

@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
         const char* what;
         const char* ours;
         const char* theirs;
-        double limit;  // our time / their time must stay at or below this
+        double limit;  // our time, instructions and scalar instructions over theirs
     } rows[] = {
         {"plain copy vs memcpy", "q:copy", "mem:copy", 1.25},
         {"plain copy vs SDL_BlitSurface", "q:copy", "sdl:copy", 1.0},
@@ -282,7 +282,9 @@ int main(int argc, char** argv) {
         char target[48];
         if (r.limit > 0)
             snprintf(target, sizeof target, "<= %.2f %s", r.limit,
-                     tr <= r.limit && (ia < 0 || irr <= r.limit) ? "met" : "MISSED");
+                     tr <= r.limit && (ia < 0 || irr <= r.limit) && (is < 0 || isr <= r.limit)
+                         ? "met"
+                         : "MISSED");
         else
             snprintf(target, sizeof target, "(information)");
         printf("%-32s %9.1f %9.1f %6.2f | %10lld %10lld %6.2f | %10lld %6.2f | %s\n", r.what, a, b, tr,
