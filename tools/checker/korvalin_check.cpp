@@ -9,7 +9,8 @@
 // exit. The playfields are stand-ins that check their keys instead of playing:
 // the checker must not depend on chance or on input.
 //
-// Usage: korvalin-check [-v] <archive>   (-v: the whole trace on stderr)
+// Usage: korvalin-check [-v] [--shots <folder>] <archive>
+//   -v: the whole trace on stderr; --shots: a PNG of every screen it passes
 // Exit status: 0 clean, 1 reports, 2 could not run.
 #include <cstdarg>
 #include <cstdio>
@@ -40,6 +41,7 @@
 namespace {
 
 bool verbose = false;
+std::string shots;                 // folder for screenshots (--shots), empty: none
 std::string where;                 // the script part now running, for reports
 std::vector<std::string> reports;  // what the checker found
 
@@ -229,6 +231,13 @@ void run_frames(float seconds) {
     }
 }
 
+// The screen as it stands, into the screenshot folder when one was given.
+void shot(const std::string& name) {
+    if (shots.empty()) return;
+    std::string path = shots + "/" + name + ".png";
+    if (qxgfx_WritePNG(0, path.c_str()) != 0) fprintf(stderr, "korvalin-check: cannot write %s\n", path.c_str());
+}
+
 void enter(Root& root, const char* state, const std::string& note = "") {
     where = std::string("gp2x-data/") + state + "/state.cfg" + note;
     take_requests();
@@ -281,17 +290,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-v") == 0)
             verbose = true;
+        else if (strcmp(argv[i], "--shots") == 0 && i + 1 < argc)
+            shots = argv[++i];
         else
             archive = argv[i];
     }
     if (!archive) {
-        fprintf(stderr, "usage: korvalin-check [-v] <archive>\n");
+        fprintf(stderr, "usage: korvalin-check [-v] [--shots <folder>] <archive>\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     char cwd[1024];
     if (!getcwd(cwd, sizeof cwd)) return 2;
+    if (!shots.empty() && shots[0] != '/') shots = std::string(cwd) + "/" + shots;
     snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "%s/korvalin-check.log", cwd);
     remove(CDebug::m_filename);
     // The engine names files relative to the working directory: the archive is
@@ -346,12 +358,15 @@ int main(int argc, char** argv) {
 
     // start-up: the splash, leaving by itself (the state's display time).
     enter(root, "startup");
-    run_frames(6.0f);
+    run_frames(2.0f);
+    shot("startup");
+    run_frames(4.0f);
 
     // choose: the title screen with its demonstration well.
     enter(root, "choose");
     check_playfield(false);
     run_frames(3.0f);
+    shot("choose");
 
     // The levels: each is played to its target by running LinesDone, until
     // the scripts go back to choose (after the victory) or loop too long.
@@ -360,7 +375,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 20 && !back_to_choose; i++) {
         enter(root, "levelinit", " (level " + std::to_string(i + 1) + ")");
         check_playfield(true);
-        run_frames(2.0f);
+        run_frames(0.5f);
+        shot("level" + std::to_string(i + 1));
+        run_frames(1.5f);
         levels++;
         std::string label = where + " LinesDone";
         where = label;
@@ -368,6 +385,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> next;
         for (int k = 0; k < 600 && next.empty(); k++) {  // up to 12 seconds
             run_frames(0.02f);
+            if (k == 50) shot("level" + std::to_string(i + 1) + "-done");
             next = take_requests();
         }
         if (next.empty()) {
@@ -383,7 +401,9 @@ int main(int argc, char** argv) {
         if (!waveplayer.FindWave(alias)) report(std::string("no wave-player alias \"") + alias + "\"");
 
     enter(root, "exit");
-    run_frames(4.0f);
+    run_frames(1.0f);
+    shot("exit");
+    run_frames(3.0f);
 
     // Leave: the state, the archive, the libraries.
     delete CRoot::m_current_state;
