@@ -63,9 +63,13 @@ void init_once() {
     if (done) return;
     done = true;
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "/dev/null");
+    // Reports of missing pictures are frequent here; a log that cannot be
+    // opened drops them before the write and the sync that follows it.
+    snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "/nonexistent/qx_fuzz_layer.log");
     qxgfx_Init(nullptr);
-    if (qxgfx_SetDisplayMode(320, 240, 16, false, 0) != 0) abort();
+    // A small display: the same code paths as the game's 320 x 240, at a
+    // fraction of the pixels per run.
+    if (qxgfx_SetDisplayMode(80, 60, 16, false, 0) != 0) abort();
     write_fixture(fixtures[0], 8, 8, 0xFF0000, 0x00FF00);
     write_fixture(fixtures[1], 8, 32, 0x0000FF, 0xFFFFFF);
     write_fixture(fixtures[2], 64, 4, 0xFFFF00, 0x000000);
@@ -160,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A fresh background per input, so the count below covers its pictures.
     delete background;
     background = new CBackground;
-    qxgfx_SetVirtualDisplay(320, 240);
+    qxgfx_SetVirtualDisplay(80, 60);
 
     if (qxgfx_GetNumGfx() != base_gfx) {
         fprintf(stderr, "picture references leaked: %d buffers in use, %d expected\n", qxgfx_GetNumGfx(),
