@@ -1,0 +1,33 @@
+// State shared by the desktop drivers: the game window, its flags and the
+// mouse as the window procedure sees it. Windows builds only.
+#pragma once
+#include <windows.h>
+
+// Client area of the skinned window and the game screen inside it.
+enum {
+    DRV_WIN_W = 640,
+    DRV_WIN_H = 480,
+    DRV_SCREEN_X0 = 158,
+    DRV_SCREEN_Y0 = 126,
+    DRV_SCREEN_X1 = 478,
+    DRV_SCREEN_Y1 = 366,
+};
+
+extern HWND drv_win_hwnd;
+extern HINSTANCE drv_win_instance;
+
+extern unsigned char osmain_bMinimized;
+extern unsigned char osmain_bClipcursor;
+
+// Mouse: x, y in client coordinates and a third value set to 1 on every move;
+// button bytes left, right, middle (and a spare fourth).
+extern int winmouse_dims[3];
+extern unsigned char winmouse_Buttons[4];
+
+// True when the client point lies on the game screen.
+bool drv_win_OnScreen(int x, int y);
+// Removes and dispatches every pending message of the thread.
+void drv_win_PumpMessages();
+// A key went down (WM_KEYDOWN): it counts as down in the next key state
+// reading even when it is released again before that reading.
+void drv_win_KeyWentDown(int vk, LPARAM lp);
