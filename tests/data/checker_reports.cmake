@@ -1,0 +1,48 @@
+# The checker must see faults: a copy of the game's data with broken lines is
+# packed and checked; every planted fault has to be reported.
+#   cmake -DCHECK=... -DDAZ=... -DSTAGE=... -DWORKDIR=... -P checker_reports.cmake
+cmake_minimum_required(VERSION 3.18)
+file(REMOVE_RECURSE ${WORKDIR})
+file(COPY ${STAGE}/ DESTINATION ${WORKDIR}/stage)
+file(APPEND ${WORKDIR}/stage/gp2x-data/choose/state.cfg
+  "layer.create oops class=imagee z=3\n"
+  "layer.create pic class=image z=3\n"
+  "layer.pic.gfx=/gp2x-data/common/gfx/nosuch.png\n"
+  "eventmgr.add wait=abc msg=x\n"
+  "waveplayer.add file=/gp2x-data/common/sfx/nosuch.wav alias=zz\n"
+  "varmgr.IF lives THEN x\n"
+  "layer.demo.tempo=3\n")
+file(READ ${WORKDIR}/stage/gp2x-data/levelinit/level1.cfg level)
+string(REPLACE "lines=2" "lines=0" level "${level}")
+string(REPLACE "map=\"ZZMM  PPOO\"" "map=ZZMM" level "${level}")
+file(WRITE ${WORKDIR}/stage/gp2x-data/levelinit/level1.cfg "${level}")
+file(READ ${WORKDIR}/stage/gp2x-data/levelinit/state.cfg state)
+string(REPLACE "@LinesDone" "@LinesDon" state "${state}")
+file(WRITE ${WORKDIR}/stage/gp2x-data/levelinit/state.cfg "${state}")
+
+execute_process(COMMAND ${DAZ} pack ${WORKDIR}/stage ${WORKDIR}/bad.daz RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "daz pack failed")
+endif()
+execute_process(COMMAND ${CHECK} ${WORKDIR}/bad.daz WORKING_DIRECTORY ${WORKDIR}
+  RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out TIMEOUT 300)
+message(STATUS "${out}${err}")
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "korvalin-check ended with ${rc}, expected 1 (reports)")
+endif()
+foreach(want
+    "Class imagee not found"
+    "file not found: /gp2x-data/common/gfx/nosuch.png"
+    "Syntax Error: wait=<value?>"
+    "Error loading soundfile /gp2x-data/common/sfx/nosuch.wav"
+    "Syntax error Message=varmgr.IF lives THEN x"
+    "the playfield has no such key: .tempo=3"
+    "(level 1): line target must be 1 or more"
+    "(level 1): map row is not 10 cells"
+    "no section LinesDone"
+    "the levels never lead back to the title screen")
+  string(FIND "${err}" "${want}" at)
+  if(at LESS 0)
+    message(SEND_ERROR "korvalin-check did not report: ${want}")
+  endif()
+endforeach()

@@ -1,0 +1,61 @@
+# End-to-end replay of the real program: runs korvalin headless on a recorded
+# input with a fixed frame time, takes screenshots of chosen frames and
+# compares their SHA-256 with the reference list (lines "frame<n> <hash>").
+# With -DUPDATE=1 the reference list is rewritten from this run instead.
+#   cmake -DKORVALIN=... -DARCHIVE=... -DREPLAY=... -DREF=... -DWORKDIR=... -P e2e_replay.cmake
+cmake_minimum_required(VERSION 3.18)
+foreach(v KORVALIN ARCHIVE REPLAY REF WORKDIR)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "e2e_replay: ${v} is not set")
+  endif()
+endforeach()
+
+file(STRINGS ${REF} ref_lines REGEX "^frame[0-9]+ ")
+set(frames)
+foreach(line ${ref_lines})
+  string(REGEX REPLACE "^frame([0-9]+) .*" "\\1" n "${line}")
+  list(APPEND frames ${n})
+endforeach()
+list(JOIN frames "," frame_list)
+
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR}/shots)
+file(COPY ${ARCHIVE} DESTINATION ${WORKDIR})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+          KORVALIN_REPLAY=${REPLAY} KORVALIN_SHOTS=${WORKDIR}/shots:${frame_list}
+          ${KORVALIN}
+  WORKING_DIRECTORY ${WORKDIR}
+  RESULT_VARIABLE rc
+  TIMEOUT 300)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "e2e_replay: korvalin ended with ${rc}")
+endif()
+
+set(failed 0)
+get_filename_component(replay_name ${REPLAY} NAME)
+set(new_ref "# SHA-256 of the screenshots of ${replay_name}; cmake -DUPDATE=1 ... rewrites it\n")
+foreach(line ${ref_lines})
+  string(REGEX MATCH "^frame[0-9]+" name "${line}")
+  string(REGEX REPLACE "^frame[0-9]+ +" "" want "${line}")
+  string(STRIP "${want}" want)
+  set(file ${WORKDIR}/shots/${name}.png)
+  if(NOT EXISTS ${file})
+    message(SEND_ERROR "e2e_replay: no screenshot ${name} (the game ended early?)")
+    math(EXPR failed "${failed} + 1")
+    continue()
+  endif()
+  file(SHA256 ${file} got)
+  string(APPEND new_ref "${name} ${got}\n")
+  if(NOT got STREQUAL want)
+    message(STATUS "e2e_replay: ${name}: ${got}, reference ${want} (see ${file})")
+    math(EXPR failed "${failed} + 1")
+  endif()
+endforeach()
+
+if(UPDATE)
+  file(WRITE ${REF} "${new_ref}")
+  message(STATUS "e2e_replay: ${REF} rewritten")
+elseif(failed GREATER 0)
+  message(FATAL_ERROR "e2e_replay: ${failed} screenshot(s) differ from the reference")
+endif()
