@@ -5,13 +5,13 @@
 
 #include <cstring>
 
+#include "game/os_main.h"
 #include "gfx/qxgfx.h"
 #include "input/qxinput.h"
 #include "sound/qxsound.h"
 #include "sys/qxirq.h"
 #include "sys/qxosmain.h"
 
-int os_main(int argc, char** argv, char** envp);
 
 static char module_name[MAX_PATH];
 
