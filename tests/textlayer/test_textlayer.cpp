@@ -107,9 +107,7 @@ TEST_F(FloatingText, UnknownKeysAndMissingFontsLeaveTheText) {
 
 TEST_F(FloatingText, DestroyingTheCurrentFontOwnerClearsTheLibraryFont) {
     auto* t = new CLayerFloatingText;
-    t->m_font.gfx = 1;  // pretend it has a font picture (the front buffer id is never released)
     qxgfx_cur_font = &t->m_font;
-    t->m_font.gfx = 0;
     delete t;
     EXPECT_EQ(qxgfx_cur_font, nullptr);
 }
