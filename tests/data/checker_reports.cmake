@@ -11,7 +11,8 @@ file(APPEND ${WORKDIR}/stage/gp2x-data/choose/state.cfg
   "eventmgr.add wait=abc msg=x\n"
   "waveplayer.add file=/gp2x-data/common/sfx/nosuch.wav alias=zz\n"
   "varmgr.IF lives THEN x\n"
-  "layer.demo.tempo=3\n")
+  "layer.demo.tempo=3\n"
+  "layer.pic.xpos=%NOSUCHVAR%\n")
 file(READ ${WORKDIR}/stage/gp2x-data/levelinit/level1.cfg level)
 string(REPLACE "lines=2" "lines=0" level "${level}")
 string(REPLACE "map=\"ZZMM  PPOO\"" "map=ZZMM" level "${level}")
@@ -37,6 +38,7 @@ foreach(want
     "Error loading soundfile /gp2x-data/common/sfx/nosuch.wav"
     "Syntax error Message=varmgr.IF lives THEN x"
     "the playfield has no such key: .tempo=3"
+    "unknown variable %NOSUCHVAR%"
     "(level 1): line target must be 1 or more"
     "(level 1): map row is not 10 cells"
     "no section LinesDone"

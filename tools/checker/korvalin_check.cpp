@@ -181,7 +181,13 @@ struct State : CRoot {
         return factory.Message(msg);
     }
     CActor* FindActor(const char* n) override { return factory.FindLayer(n); }
-    int TranslateVar(char* n) override { return varmgr.TranslateVar(n); }
+    // A name that no variable has leaves the rest of the line unsubstituted.
+    int TranslateVar(char* n) override {
+        std::string name = n;
+        if (varmgr.TranslateVar(n)) return 1;
+        report("unknown variable %" + name + "% (write %% for a percent sign)");
+        return 0;
+    }
     CRoot* CreateStateByName(const char* n) override {
         static const char* known[] = {"startup", "choose", "levelinit", "exit"};
         for (const char* k : known)
