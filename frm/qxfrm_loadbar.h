@@ -18,6 +18,7 @@ public:
     ~CLayerLoadBar() override;
 
     void Action(float dt) override;
+    void Draw(int dest) override { CLayerImage::Draw(dest); }
     int ParseMsg(const char* key) override;
 
     // The read hook's callback: file being read, bytes and files read through
