@@ -437,7 +437,9 @@ int main(int argc, char** argv) {
     printf("korvalin-check: %s: %d levels played, %zu report%s\n", archive, levels, reports.size(),
            reports.size() == 1 ? "" : "s");
     CDebug::SetTraceSink(nullptr);
+    qxinput_Exit();
     qxsound_Exit();
     qxgfx_Exit();
+    qxirq_Exit();
     return reports.empty() ? 0 : 1;
 }
