@@ -138,7 +138,8 @@ def main():
         w.writeframes(pcm)
     if '--wav' not in sys.argv:
         try:
-            subprocess.run(['oggenc', '-Q', '-q', '2', '-o', dst, wavname], check=True)
+            # a fixed stream serial keeps the archive the same from build to build
+            subprocess.run(['oggenc', '-Q', '-q', '2', '-s', '1', '-o', dst, wavname], check=True)
         finally:
             os.unlink(wavname)
 
