@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drv/desktop/drv_win.h"
 #include "gfx/qxgfx.h"
 #include "gfx/qxgfx_drv.h"
 #include "input/qxinput.h"
@@ -74,6 +75,10 @@ int main(int, char**) {
     int mode = qxgfx_SetDisplayMode(320, 240, 16, false, 0);
     fprintf(out, "mode16: %d\n", mode);
     fprintf(out, "sound init: %d\n", sound);
+    // Where the client area lies on the screen, for the screenshot comparison.
+    POINT origin = {0, 0};
+    ClientToScreen(drv_win_hwnd, &origin);
+    fprintf(out, "client: %ld %ld\n", (long)origin.x, (long)origin.y);
     sound_check(out);
     fflush(out);
 
