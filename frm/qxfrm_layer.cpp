@@ -39,6 +39,14 @@ const FlagName flag_names[] = {
 };
 }  // namespace
 
+int qxfrm_ClampCoord(float v) {
+    const float limit = 16777216.0f;  // 2^24
+    if (!(v == v)) return 0;          // NaN
+    if (v > limit) return (int)limit;
+    if (v < -limit) return (int)-limit;
+    return (int)v;
+}
+
 // ---------------------------------------------------------------- addressing
 
 void CLayer::SetName(const char* name) {
@@ -126,8 +134,13 @@ int CLayer::parse_shared(const char* key) {
         if (GetValue_Vec2f(key, d)) m_pos = d + last_position;
         last_position = m_pos;
     } else if (key_is(key, ".cliprect")) {
-        if (GetValue_RECT(key, m_cliprect))
+        if (GetValue_RECT(key, m_cliprect)) {
+            // Far beyond any screen, but small enough that sizes and offsets
+            // computed from it never overflow.
+            int* v[] = {&m_cliprect.left, &m_cliprect.top, &m_cliprect.right, &m_cliprect.bottom};
+            for (int* p : v) *p = qxfrm_ClampCoord((float)*p);
             m_clip = !(m_cliprect.left == m_cliprect.right || m_cliprect.top == m_cliprect.bottom);
+        }
     } else if (key_is(key, ".blitfx.angle")) {
         GetValue_FLOAT(key + 8, m_blitfx.angle);
     } else if (key_is(key, ".blitfx.scale_x")) {

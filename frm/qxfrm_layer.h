@@ -11,6 +11,10 @@
 
 #include "frm/qxfrm_actor.h"
 
+// A coordinate as a whole pixel, truncated, kept within +-2^24 (NaN gives 0),
+// so that no later sum or conversion overflows.
+int qxfrm_ClampCoord(float v);
+
 class CLayer : public CActor {
 public:
     CLayer() {}
@@ -34,11 +38,11 @@ public:
     template <class F>
     void DrawClipped(float x, float y, F draw) {
         if (!m_clip) {
-            draw((int)x, (int)y);
+            draw(qxfrm_ClampCoord(x), qxfrm_ClampCoord(y));
             return;
         }
         begin_clip();
-        draw((int)(x - m_cliprect.left), (int)(y - m_cliprect.top));
+        draw(qxfrm_ClampCoord(x - m_cliprect.left), qxfrm_ClampCoord(y - m_cliprect.top));
         end_clip();
     }
 

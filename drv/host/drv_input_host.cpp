@@ -18,6 +18,7 @@
 
 #include "drv/handheld/drv_input_gpio.h"
 #include "drv/host/drv_host_input.h"
+#include "gfx/qxgfx_drv.h"
 #include "input/qxinput_drv.h"
 #include "sys/qxdebug.h"
 #include "sys/qxirq.h"
@@ -84,6 +85,12 @@ static unsigned mouse_bit(int sdl_button) {
     }
 }
 
+// The window shows the game screen enlarged; the pointer is wanted in game
+// screen pixels.
+static int window_to_screen(int v) {
+    return drv_gfx_present_scale > 1 ? v / drv_gfx_present_scale : v;
+}
+
 static void pump_events() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_Event ev;
@@ -95,13 +102,13 @@ static void pump_events() {
                     held[ev.key.keysym.sym] = ev.type == SDL_KEYDOWN;
                 break;
             case SDL_MOUSEMOTION:
-                live_x = ev.motion.x;
-                live_y = ev.motion.y;
+                live_x = window_to_screen(ev.motion.x);
+                live_y = window_to_screen(ev.motion.y);
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                live_x = ev.button.x;
-                live_y = ev.button.y;
+                live_x = window_to_screen(ev.button.x);
+                live_y = window_to_screen(ev.button.y);
                 if (ev.type == SDL_MOUSEBUTTONDOWN) live_buttons |= mouse_bit(ev.button.button);
                 else live_buttons &= ~mouse_bit(ev.button.button);
                 break;

@@ -244,3 +244,16 @@ TEST_F(LayerTest, FindLayerAndIsActor) {
 }
 
 }  // namespace
+
+namespace {
+TEST(LayerCoords, ExtremeValuesAreKeptInRange) {
+    EXPECT_EQ(qxfrm_ClampCoord(1e10f), 16777216);
+    EXPECT_EQ(qxfrm_ClampCoord(-1e10f), -16777216);
+    EXPECT_EQ(qxfrm_ClampCoord(0.0f / 0.0f), 0);
+    EXPECT_EQ(qxfrm_ClampCoord(-3.7f), -3);
+    CLayer l;
+    l.Message(".cliprect=-2147483647:0,5:5");
+    EXPECT_EQ(l.m_cliprect.left, -16777216);
+    EXPECT_TRUE(l.m_clip);
+}
+}  // namespace

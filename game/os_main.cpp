@@ -1,0 +1,40 @@
+#include "game/os_main.h"
+
+#include "file/qxfile.h"
+#include "file/qxfile_archivekey.h"
+#include "frm/qxfrm_mainloop.h"
+#include "game/zq58_root.h"
+#include "sys/qxdebug.h"
+#include "sys/qxirq.h"
+#include "sys/qxmem.h"
+#include "sys/qxosmain.h"
+
+int os_main(int, char**, char**) {
+    CRoot_ZQ58* root = new CRoot_ZQ58;
+    if (root->InitPlayfield() != 0) return 42;
+    CActor::gl_root = root;
+
+    qxfile_current_stream = qxfile_OpenStream(qxfile_STREAM_ZIPFILE, "korvalin.daz");
+    if (qxfile_current_stream > 0) {
+        CDecoderModule* decoder = new CDecoderModule;
+        decoder->SetMagic(qxfile_archive_key);
+        qxfile_PushModule(qxfile_current_stream, decoder, 1);
+    }
+
+    qxirq_ResetTime();
+    osmain_sLOOP loop;
+    int frame = 0;
+    while (osmain_Pass(loop)) drv_sys_AfterFrame(++frame);
+
+    qxfile_SetCurDir(qxfile_GetPath(qxfile_PATH_BASE));
+    CRoot_ZQ58::m_gamevars.SaveVars("zq58.cfg");
+    // The current state goes through gl_root; the entry root, which never
+    // becomes a state, is destroyed too so nothing is left behind.
+    CActor* current = CActor::gl_root;
+    delete current;
+    if (current != root) delete root;
+    CActor::gl_root = nullptr;
+    CRoot::m_current_state = nullptr;
+    CDebug::WriteLn("maxpeak memory = %d", qxmem_maxpeak_allocated_memory);
+    return 0;
+}

@@ -1,0 +1,13 @@
+// The game's entry points: main starts the libraries and calls os_main, which
+// builds the game root, opens the data archive, runs the frame loop and saves
+// the settings at the end.
+#pragma once
+
+int os_main(int argc, char** argv, char** envp);
+
+// Replaces the process by the console's menu program (handheld); the host and
+// desktop builds return and the program ends normally.
+void drv_sys_StartMenu();
+// Called after every frame with its number (from 1); the host build can take
+// screenshots there, the others do nothing.
+void drv_sys_AfterFrame(int frame);
