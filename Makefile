@@ -35,6 +35,18 @@ test: build asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Builds everything (the archive korvalin.daz from data/ included) and starts
+# the game in a window. Without a display it says how to run it headless.
+play: build
+	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ] && [ "$${SDL_VIDEODRIVER:-}" != dummy ]; then \
+	  echo "No display here (DISPLAY is not set), so the game cannot open its window."; \
+	  echo "To run it headless, replaying a recorded game and saving screenshots:"; \
+	  echo "  cd $(BUILD) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \\"; \
+	  echo "    KORVALIN_REPLAY=../tests/data/level1.replay KORVALIN_SHOTS=/tmp:100,400 ./korvalin"; \
+	  exit 1; \
+	fi
+	cd $(BUILD) && ./korvalin
+
 # Runs the suite of an existing build without rebuilding the sanitizer tree.
 test-only: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
