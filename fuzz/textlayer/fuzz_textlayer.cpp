@@ -118,17 +118,17 @@ void frame(FuzzState* st, float dt) {
 
 const char* const setup[] = {
     "layer.create t class=floatingtext z=1",
-    "layer.t{visible=true;text=\"Hi there\";xsize=60}",
+    "layer.t {visible=true;text=\"Hi there\";xsize=60;}",
     "layer.create i class=inputtext z=2",
-    "layer.i{visible=true;max_chars=4;enableInput=true;entermsg=\"varmgr.done=1\"}",
+    "layer.i {visible=true;max_chars=4;enableInput=true;entermsg=\"varmgr.done=1\";}",
     "layer.create n class=floatingnumber z=3",
-    "layer.n{visible=true;frame_cnt=10;gfx=fz_digits.png;number=%i%}",
+    "layer.n {visible=true;frame_cnt=10;gfx=fz_digits.png;number=%i%;}",
     "layer.create a class=anim z=4",
-    "layer.a{visible=true;filetype=HYBRID_FILE;gfx=fz_strip.png;frame_cnt=4;loop=true;Play}",
+    "layer.a {visible=true;filetype=HYBRID_FILE;gfx=fz_strip.png;frame_cnt=4;loop=true;Play;}",
     "layer.create s class=anim z=5",
-    "layer.s{visible=true;gfx=fz_s01.png;Play}",
+    "layer.s {visible=true;gfx=fz_s01.png;Play;}",
     "layer.create b class=button z=6",
-    "layer.b{visible=true;anim.filetype=HYBRID_FILE;anim.gfx=fz_strip.png;anim.frame_cnt=4}",
+    "layer.b {visible=true;anim.filetype=HYBRID_FILE;anim.gfx=fz_strip.png;anim.frame_cnt=4;}",
 };
 
 }  // namespace

@@ -105,6 +105,30 @@ TEST_F(FloatingText, UnknownKeysAndMissingFontsLeaveTheText) {
     EXPECT_TRUE(ink(0, 0, 320, 240).any());  // drawn with the system font
 }
 
+TEST_F(FloatingText, FontOfItsOwnWithAColourKey) {
+    // One glyph "A" in the left half: a magenta column (the top-left key) and
+    // three yellow ones.
+    std::vector<uint32_t> pic(8 * 8, lt::MAGENTA);
+    for (int y = 0; y < 8; y++)
+        for (int x = 1; x < 4; x++) pic[y * 8 + x] = lt::YELLOW;
+    std::string file = png("font.png", 8, 8, pic);
+    ASSERT_TRUE(fixture::write_file(file + ".map", fixture::Map().tile(0, 0, 4, 8, "A").done()));
+    send("layer.create t class=floatingtext z=1");
+    send("layer.t {visible=true;xypos=50:60;text=A;}");
+    send("layer.t.font=" + file);
+    ASSERT_NE(as<CLayerFloatingText>("t")->m_font.gfx, 0);
+    draw();
+    EXPECT_EQ(screen(51, 60), c16(lt::YELLOW));
+    EXPECT_EQ(screen(50, 60), BLACK);  // the picture's own key
+    send("layer.t.colorkey=0xFFFF00");
+    draw();
+    EXPECT_EQ(screen(51, 60), BLACK);
+    EXPECT_EQ(screen(50, 60), c16(lt::MAGENTA));
+    EXPECT_EQ(qxgfx_cur_font, &as<CLayerFloatingText>("t")->m_font);
+    send("layer.delete t");
+    EXPECT_EQ(qxgfx_cur_font, nullptr);
+}
+
 TEST_F(FloatingText, DestroyingTheCurrentFontOwnerClearsTheLibraryFont) {
     auto* t = new CLayerFloatingText;
     qxgfx_cur_font = &t->m_font;
@@ -284,11 +308,11 @@ TEST_F(FloatingNumber, ModesDigitsAndNegativeValues) {
         const char* keys;
         const char* want;
     } cases[] = {
-        {"layer.n {number=42;mode=FILL;size=4}", "0042"},
-        {"layer.n {number=42;mode=0;size=4}", "42"},
-        {"layer.n {number=-5;mode=FILL;size=4}", "0000"},
-        {"layer.n {number=-5;mode=0}", "0"},
-        {"layer.n {number=1234567;mode=1;size=3}", "1234567"},
+        {"layer.n {number=42;mode=FILL;size=4;}", "0042"},
+        {"layer.n {number=42;mode=0;size=4;}", "42"},
+        {"layer.n {number=-5;mode=FILL;size=4;}", "0000"},
+        {"layer.n {number=-5;mode=0;}", "0"},
+        {"layer.n {number=1234567;mode=1;size=3;}", "1234567"},
         {"layer.n.number=90", "00000090"},  // FILL and 8 digits by default
     };
     for (const Case& c : cases) {
@@ -300,14 +324,14 @@ TEST_F(FloatingNumber, ModesDigitsAndNegativeValues) {
 }
 
 TEST_F(FloatingNumber, SpacingMovesEachDigitAndThePositionIsKept) {
-    make("layer.n {number=37;mode=0;xyspacing=6:2}");
+    make("layer.n {number=37;mode=0;xyspacing=6:2;}");
     EXPECT_EQ(shown(2, 6, 2), "37");
     EXPECT_FLOAT_EQ(layer("n")->m_pos.x, 10);
     EXPECT_FLOAT_EQ(layer("n")->m_pos.y, 20);
 }
 
 TEST_F(FloatingNumber, FollowsAVariableEveryFrame) {
-    make("layer.n {mode=0}");
+    make("layer.n {mode=0;}");
     send("varmgr.score=15");
     send("layer.n.number=%score%");
     EXPECT_EQ(shown(), "15");
@@ -328,7 +352,7 @@ TEST_F(FloatingNumber, FollowsAVariableEveryFrame) {
 }
 
 TEST_F(FloatingNumber, SetValueEndsTheSourceAndNeverShowsANegative) {
-    make("layer.n {mode=FILL;size=2}");
+    make("layer.n {mode=FILL;size=2;}");
     send("varmgr.score=44");
     send("layer.n.number=%score%");
     auto* n = as<CLayerFloatingNumber>("n");
