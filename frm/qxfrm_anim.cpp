@@ -3,6 +3,7 @@
 // unloaded, the file changes or the animation goes. Nothing here blocks or
 // loads ahead: a frame is loaded when it is first shown.
 #include "frm/qxfrm_anim.h"
+#include "frm/qxfrm_layer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,28 +27,6 @@ const int SEQUENCE_MAX = 65536;
 // Highest frame number an "ON n DO" message may name. Frame lists are far
 // shorter; the bound keeps a mistyped number from growing the list without end.
 const int ONMSG_MAX = 65535;
-
-struct FlagName {
-    const char* name;
-    int value;
-};
-
-const FlagName flag_names[] = {
-    {"BLIT_SRC_CKEY", BLIT_SRC_CKEY},         {"BLIT_SRC_INVCKEY", BLIT_SRC_INVCKEY},
-    {"BLIT_DST_CKEY", BLIT_DST_CKEY},         {"BLIT_DST_INVCKEY", BLIT_DST_INVCKEY},
-    {"BLIT_SRC_ALPHA", BLIT_SRC_ALPHA},       {"BLIT_DST_ALPHA", BLIT_DST_ALPHA},
-    {"BLIT_SRC_INVALPHA", BLIT_SRC_INVALPHA}, {"BLIT_DST_INVALPHA", BLIT_DST_INVALPHA},
-    {"BLIT_FXBLEND", BLIT_FXBLEND},           {"BLIT_STRETCH", BLIT_STRETCH},
-    {"BLIT_ROTATE", BLIT_ROTATE},             {"BLIT_MIRROR_X", BLIT_MIRROR_X},
-    {"BLIT_MIRROR_Y", BLIT_MIRROR_Y},         {"BLIT_RASTER", BLIT_RASTER},
-    {"BLIT_SCANLINES", BLIT_SCANLINES},       {"BLIT_RANDOM", BLIT_RANDOM},
-    {"BLIT_FXADD", BLIT_FXADD},               {"BLIT_FXSUB", BLIT_FXSUB},
-    {"BLIT_FXMUL", BLIT_FXMUL},               {"BLIT_FXINVMUL", BLIT_FXINVMUL},
-    {"BLIT_FXCOLOR", BLIT_FXCOLOR},           {"BLIT_FXDIFF", BLIT_FXDIFF},
-    {"BLIT_FXDARKEN", BLIT_FXDARKEN},         {"BLIT_FXLIGHTEN", BLIT_FXLIGHTEN},
-    {"BLIT_SPRITE", BLIT_SPRITE},             {"BLIT_MASK", BLIT_MASK},
-    {"BLIT_SRC_CENTERED", (int)BLIT_SRC_CENTERED}, {"BLIT_DST_CENTERED", (int)BLIT_DST_CENTERED},
-};
 
 bool has(const char* text, const char* key) { return strstr(text, key) != nullptr; }
 
@@ -473,9 +452,7 @@ void CAnim::parse_blitflag(const char* text) {
     if (GetValue_INT(text, v)) {
         m_blitflags = v;
     } else {
-        m_blitflags = 0;
-        for (const FlagName& f : flag_names)
-            if (strstr(text, f.name)) m_blitflags |= f.value;
+        m_blitflags = qxfrm_BlitFlagsByName(text);
     }
     if (m_blitflags == 0) CDebug::__nil__("CAnim::Message()\nInvalid blitflag: %s", text);
 }

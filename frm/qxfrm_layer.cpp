@@ -39,6 +39,13 @@ const FlagName flag_names[] = {
 };
 }  // namespace
 
+int qxfrm_BlitFlagsByName(const char* text) {
+    int flags = 0;
+    for (const FlagName& f : flag_names)
+        if (strstr(text, f.name)) flags |= f.value;
+    return flags;
+}
+
 int qxfrm_ClampCoord(float v) {
     const float limit = 16777216.0f;  // 2^24
     if (!(v == v)) return 0;          // NaN
@@ -169,9 +176,7 @@ void CLayer::parse_blitflag(const char* key) {
     if (GetValue_INT(key, v)) {
         m_blitflags = v;
     } else {
-        m_blitflags = 0;
-        for (const FlagName& f : flag_names)
-            if (strstr(key, f.name)) m_blitflags |= f.value;
+        m_blitflags = qxfrm_BlitFlagsByName(key);
     }
     if (m_blitflags == 0) CDebug::__nil__("CLayer(%s)\nInvalid blitflag: %s", m_name, key);
 }

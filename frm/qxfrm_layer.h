@@ -14,6 +14,9 @@
 // A coordinate as a whole pixel, truncated, kept within +-2^24 (NaN gives 0),
 // so that no later sum or conversion overflows.
 int qxfrm_ClampCoord(float v);
+// The BLIT_ flags whose names occur anywhere in the text, ORed ("BLIT_COPY"
+// adds nothing); the words of the ".blitflag" keys.
+int qxfrm_BlitFlagsByName(const char* text);
 
 class CLayer : public CActor {
 public:
