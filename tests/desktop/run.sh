@@ -6,6 +6,7 @@
 #     refused, both Ctrl keys end it with status 0, and a screenshot of the
 #     window must show the skin picture around the game screen and, on the game
 #     screen, the check program's test picture converted to RGB555;
+#     with a sound server, the DirectSound buffer operations must work;
 #  2. the game (korvalin-demo-gp2x.exe with korvalin.daz): it starts, takes key
 #     presses, ends by both Ctrl keys with status 0 and writes "zq58.cfg".
 # Screenshots land in <desktop-build>/wine-test/.
@@ -20,6 +21,20 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 fail=0
 note() { echo "desktop test: $*"; }
 bad() { echo "desktop test FAILED: $*"; fail=1; }
+
+# Real-time sound: a private PulseAudio server with a null sink when
+# PulseAudio is installed; without it DirectSound finds no device and the
+# programs run silent, as they must.
+pa_pid=""
+if command -v pulseaudio >/dev/null; then
+  export XDG_RUNTIME_DIR=$work/pulse
+  mkdir -p "$XDG_RUNTIME_DIR"
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=null" \
+    --load="module-native-protocol-unix" >/dev/null 2>&1 &
+  pa_pid=$!
+  sleep 2
+fi
+trap '[ -n "$pa_pid" ] && kill "$pa_pid" 2>/dev/null' EXIT
 
 timeout 300 wineboot -i >/dev/null 2>&1 || { bad "wineboot"; exit 1; }
 
@@ -41,6 +56,7 @@ run=$work/check
 mkdir -p "$run"
 cp "$build/qx_desktop_check.exe" "$run/"
 { (cd "$run" && timeout 120 wine qx_desktop_check.exe >/dev/null 2>&1); echo $? >"$run/status"; } &
+prog=$!
 sleep 0.5
 if wid=$(wait_window qx_desktop_check); then
   sleep 2
@@ -52,7 +68,7 @@ if wid=$(wait_window qx_desktop_check); then
 else
   bad "the check program's window did not appear"
 fi
-wait
+wait "$prog"
 status=$(cat "$run/status" 2>/dev/null)
 [ "$status" = 0 ] || bad "check program exit status $status"
 report=$run/drvcheck.lines
@@ -69,6 +85,10 @@ keys=$(grep '^key ' "$report" | cut -d' ' -f2 | sort -n | tr '\n' ' ')
 want="32 65 66 88 89 160 161 176 177 178 179 180 181 209 210 "
 [ "$keys" = "$want" ] || bad "keys reported: '$keys', expected '$want'"
 grep '^sound' "$report"
+if [ -n "$pa_pid" ]; then
+  grep -qx "sound: lock 0 length 1.00 play 0 status 1 loop 0 status -1 stopped 0" "$report" ||
+    bad "DirectSound buffer operations"
+fi
 
 # Screenshot: the client area against the skin picture and the test picture.
 if [ -f "$work/check.png" ] && client=$(grep '^client: ' "$report"); then
@@ -89,6 +109,7 @@ cp "$build/korvalin-demo-gp2x.exe" "$run/"
 if [ -f "$build/korvalin.daz" ]; then
   cp "$build/korvalin.daz" "$run/"
   { (cd "$run" && timeout 180 wine korvalin-demo-gp2x.exe >/dev/null 2>&1); echo $? >"$run/status"; } &
+  prog=$!
   sleep 0.5
   if wid=$(wait_window korvalin-demo-gp2x); then
     sleep 8
@@ -103,7 +124,7 @@ if [ -f "$build/korvalin.daz" ]; then
   else
     bad "the game's window did not appear"
   fi
-  wait
+  wait "$prog"
   status=$(cat "$run/status" 2>/dev/null)
   [ "$status" = 0 ] || bad "game exit status $status"
   head -1 "$run/zq58.cfg" 2>/dev/null | grep -qx "##GV-ascii-1.0.0" || bad "zq58.cfg not written"
@@ -111,5 +132,6 @@ else
   bad "$build/korvalin.daz missing"
 fi
 
+wineserver -k 2>/dev/null  # this prefix's server only
 [ $fail = 0 ] && note "passed"
 exit $fail
