@@ -112,16 +112,27 @@ static void clip_cursor_to_window(HWND hwnd) {
     ClipCursor(&r);
 }
 
+// ShowCursor keeps a count; the window hides the cursor once while active and
+// gives it back when it loses the focus, however many messages arrive.
+static bool cursor_hidden = false;
+
 static void became_active(HWND hwnd) {
     osmain_bActive = 1;
     osmain_bMinimized = IsIconic(hwnd) ? 1 : 0;
-    ShowCursor(FALSE);
+    if (!cursor_hidden) {
+        ShowCursor(FALSE);
+        cursor_hidden = true;
+    }
     clip_cursor_to_window(hwnd);
 }
 
 static void became_inactive(HWND hwnd) {
     osmain_bActive = 0;
     osmain_bMinimized = IsIconic(hwnd) ? 1 : 0;
+    if (cursor_hidden) {
+        ShowCursor(TRUE);
+        cursor_hidden = false;
+    }
     ClipCursor(nullptr);
 }
 

@@ -3,6 +3,7 @@
 // the engine's order around os_main, and its result is the exit status.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "game/os_main.h"
@@ -24,7 +25,7 @@ static const char* name_from_module() {
     const char* base = path;
     for (const char* p = path; *p; p++)
         if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-    strncpy(module_name, base, sizeof module_name - 1);
+    snprintf(module_name, sizeof module_name, "%s", base);
     char* dot = strrchr(module_name, '.');
     if (dot && dot != module_name) *dot = 0;
     return module_name;
