@@ -4,11 +4,12 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+DESKTOP_BUILD ?= build-desktop
 BENCH_BUILD ?= build-bench
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell cat deps/*.txt | sed 's/\#.*//' | tr -s ' \n' ' ')
 
-.PHONY: all deps build test test-only asan play fuzz bench clean
+.PHONY: all deps build test test-only asan play fuzz bench desktop test-desktop clean
 
 all: build
 
@@ -60,5 +61,13 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQX_BENCH=ON -DQX_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
+# The Windows program (cross-compiled with mingw-w64; needs the packages listed in
+# drv/desktop/README.md), and its test under Wine on Xvfb.
+desktop: build
+	drv/desktop/build.sh $(BUILD) $(DESKTOP_BUILD) $(JOBS)
+
+test-desktop: desktop
+	xvfb-run -a -s "-screen 0 1024x768x24" tests/desktop/run.sh $(DESKTOP_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DESKTOP_BUILD)
