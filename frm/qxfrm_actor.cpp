@@ -51,8 +51,9 @@ void CActor::RunScript(float dt) {
         if (!m_curaction) {
             // A script whose steps all finish at once and jump back (a label
             // followed by a jump to it) would never leave this loop: no frame
-            // fetches more steps than the script holds.
-            int budget = m_skript.Count() + 1;
+            // fetches more than twice the steps the script holds, which lets a
+            // jump revisit every step once.
+            int budget = 2 * (m_skript.Count() + 1);
             for (;;) {
                 if (budget-- <= 0) {
                     CDebug::__nil__("CActor(%s): script loops without waiting", m_name);

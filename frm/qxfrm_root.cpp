@@ -372,6 +372,10 @@ void CRoot::ExecuteMemory(char* begin, char* end, const char* label) {
             pos = nl + 1;
             char* l = line;
             while (is_space(*l)) l++;
+            // Substitution measures its room from the start of the text, so the
+            // text starts at the start of the buffer.
+            if (l != line) memmove(line, l, strlen(l) + 1);
+            l = line;
             int len = (int)strlen(l);
             while (len > 0 && is_space(l[len - 1])) l[--len] = 0;
 

@@ -246,9 +246,10 @@ TEST(ActorScript, JumpLoopWithoutWaitingDoesNotHang) {
     a.m_skript.PutBack(new LabelStep(&a, "top"));
     a.m_skript.PutBack(new JumpStep(&a, "top"));
     for (int i = 0; i < 3; i++) a.Action(0.1f);
-    // Each frame fetches at most as many steps as the script holds (+1), and
-    // the loop goes on in the next frame.
-    EXPECT_EQ(trace.size(), 8u);  // 2 in the first frame (after the label), then 3 a frame
+    // The loop goes on in the next frame.
+    // Each frame fetches at most twice the steps (+2): 5 jumps in the first
+    // frame (after the label), then 6 a frame.
+    EXPECT_EQ(trace.size(), 17u);
 }
 
 TEST(ActorScript, BackAndForthLoop) {

@@ -203,6 +203,12 @@ TEST_F(RootTest, SubstitutionNeverOutgrowsTheLine) {
     EXPECT_EQ(std::string(buf), "a=" + std::string(200, 'x') + " b=%big%");
 }
 
+TEST_F(RootTest, IndentedLinesHaveTheWholeLineForSubstitution) {
+    root.vars["big"] = std::string(250, 'x');
+    run("        a=%big%\n");
+    EXPECT_EQ(got(), (V{"R:a=" + std::string(250, 'x')}));
+}
+
 TEST_F(RootTest, ScriptLinesAndComments) {
     run("layer.a\n"
         "  # comment\n"
