@@ -648,6 +648,9 @@ void CLayerGame::Action(float dt) {
         if (check_move_pixel(0, 0)) {
             m_locktimer = 0.5f;
             SendMsg("waveplayer.play drop");
+            // A fast step (accelerated drop) can carry the stone's bottom row
+            // past the floor; it rests on the floor, so no cell is lost.
+            if (m_cur->m_row + m_cur->m_height > CBlock::ROWS) m_cur->m_row = CBlock::ROWS - m_cur->m_height;
             m_cur->m_pos = qx3d::CVec2<float>((float)(m_cur->m_col * CBlock::CELL),
                                               (float)(m_cur->m_row * CBlock::CELL));
             break;

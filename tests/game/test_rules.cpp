@@ -165,6 +165,20 @@ TEST_F(GameRules, LandingAtTheFloorAndHalfSecondLock) {
     EXPECT_EQ(game->m_linesleft, 20);
 }
 
+TEST_F(GameRules, AFastStepPastTheFloorStillRestsOnIt) {
+    // One step of 31 px from y = 612 (still free: the inner box ends at 639)
+    // carries the block's row past the floor; it lands on row 19 all the same.
+    send("layer.game.move_speed=1550");
+    CBlock* z = spawn('Z');
+    z->m_pos.y = 612.0f;
+    z->m_row = 19;
+    fall_until_drop(5);
+    EXPECT_EQ(z->m_row, 19);
+    EXPECT_EQ(z->m_pos.y, 608.0f);
+    frames(game, 30);
+    EXPECT_EQ(cell(5, 19), 'Z');
+}
+
 TEST_F(GameRules, SlidingOverAGapRestartsTheLock) {
     send("layer.game.move_speed=1000");
     cell(5, 19) = 'X';
