@@ -1,6 +1,6 @@
-// Plain files of the desktop: C library streams below the base directory (the
-// working directory at the first file access, with "/" separators). Only
-// regular files are opened, so a folder named like a file is "not found".
+// Plain files of every platform: C library streams below the base directory,
+// the working directory at the first file access. Only regular files are opened, so a
+// folder named like a file is "not found" rather than a read error later.
 #include <climits>
 #include <cstdio>
 #include <cstring>
