@@ -23,7 +23,7 @@ float clamp_pos(float v) {
 }
 }  // namespace
 
-int qxfrm_picture::ToPixel(float v) { return (int)clamp_pos(v); }
+int qxfrm_picture::ToPixel(float v) { return qxfrm_ClampCoord(v); }
 
 void qxfrm_picture::ClampPos(float& x, float& y) {
     x = clamp_pos(x);
@@ -38,6 +38,24 @@ void qxfrm_picture::ApplyColorKey(int gfx, bool ckenable, bool haskey, uint32_t 
         qxgfx_SetColorKey(gfx, colorkey);
     else
         qxgfx_SetColorKeyFromTOPLEFTpixel(gfx);
+}
+
+int qxfrm_picture::ParseColorKey(const char* key, int gfx, bool& ckenable, bool& haskey, uint32_t& colorkey) {
+    if (strstr(key, ".ckEnable")) {
+        if (!GetValue_BOOL(key, ckenable)) return -1;
+        ApplyColorKey(gfx, ckenable, haskey, colorkey);
+        return 1;
+    }
+    if (strstr(key, ".colorkey")) {
+        unsigned int c;
+        if (!GetValue_COLOR(key, c)) return -1;
+        colorkey = c;
+        haskey = true;
+        ckenable = true;
+        if (gfx) qxgfx_SetColorKey(gfx, colorkey);
+        return 1;
+    }
+    return 0;
 }
 
 void qxfrm_picture::ApplyHotSpot(int gfx, const qx3d::CVec2<float>& hotxy) {
@@ -75,22 +93,8 @@ int CLayerImage::ParseMsg(const char* key) {
         qxfrm_picture::ApplyHotSpot(m_gfx, m_hotxy);
     } else if (strstr(key, ".gfx")) {
         LoadPicture(key);
-    } else if (strstr(key, ".ckEnable")) {
-        if (!GetValue_BOOL(key, m_ckenable)) {
-            Error(key);
-            return 1;
-        }
-        qxfrm_picture::ApplyColorKey(m_gfx, m_ckenable, m_haskey, m_colorkey);
-    } else if (strstr(key, ".colorkey")) {
-        unsigned int c;
-        if (!GetValue_COLOR(key, c)) {
-            Error(key);
-            return 1;
-        }
-        m_colorkey = c;
-        m_haskey = true;
-        m_ckenable = true;
-        if (m_gfx) qxgfx_SetColorKey(m_gfx, m_colorkey);
+    } else if (int r = qxfrm_picture::ParseColorKey(key, m_gfx, m_ckenable, m_haskey, m_colorkey)) {
+        if (r < 0) Error(key);
     } else {
         Error(key);
     }

@@ -20,6 +20,9 @@ const int NAME_MAX = 256;
 // Transparency of a picture: off unless enabled; the explicit key when one was
 // given, else the picture's top-left pixel.
 void ApplyColorKey(int gfx, bool ckenable, bool haskey, uint32_t colorkey);
+// The keys ".ckEnable" and ".colorkey" of the picture layers: 1 when taken,
+// -1 when the key's value cannot be read (nothing changes), 0 for other keys.
+int ParseColorKey(const char* key, int gfx, bool& ckenable, bool& haskey, uint32_t& colorkey);
 // The origin follows the hot spot, so the hot spot is drawn at the position.
 void ApplyHotSpot(int gfx, const qx3d::CVec2<float>& hotxy);
 // The report of a picture that could not be loaded.

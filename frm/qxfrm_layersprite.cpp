@@ -73,22 +73,8 @@ int CLayerSprite::ParseMsg(const char* key) {
         if (!GetValue_FLOAT(key, m_frametime)) Error(key);
     } else if (strstr(key, ".gfx")) {
         LoadPicture(key);
-    } else if (strstr(key, ".ckEnable")) {
-        if (!GetValue_BOOL(key, m_ckenable)) {
-            Error(key);
-            return 1;
-        }
-        qxfrm_picture::ApplyColorKey(m_gfx, m_ckenable, m_haskey, m_colorkey);
-    } else if (strstr(key, ".colorkey")) {
-        unsigned int c;
-        if (!GetValue_COLOR(key, c)) {
-            Error(key);
-            return 1;
-        }
-        m_colorkey = c;
-        m_haskey = true;
-        m_ckenable = true;
-        if (m_gfx) qxgfx_SetColorKey(m_gfx, m_colorkey);
+    } else if (int r = qxfrm_picture::ParseColorKey(key, m_gfx, m_ckenable, m_haskey, m_colorkey)) {
+        if (r < 0) Error(key);
     } else {
         Error(key);
     }
