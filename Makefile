@@ -9,7 +9,7 @@ BENCH_BUILD ?= build-bench
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell cat deps/*.txt | sed 's/\#.*//' | tr -s ' \n' ' ')
 
-.PHONY: all deps build test test-only asan play fuzz bench desktop test-desktop clean
+.PHONY: all deps build test test-only asan play fuzz bench desktop test-desktop test-desktop-only clean
 
 all: build
 
@@ -32,9 +32,11 @@ asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build asan
+# Both suites, then the Windows program under Wine (see test-desktop).
+test: build asan desktop
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-desktop-only
 
 # Builds everything (the archive korvalin.daz from data/ included) and starts
 # the game in a window. Without a display it says how to run it headless.
@@ -61,13 +63,16 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQX_BENCH=ON -DQX_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
-# The Windows program (cross-compiled with mingw-w64; needs the packages listed in
-# drv/desktop/README.md), and its test under Wine on Xvfb.
+# The Windows program (cross-compiled with mingw-w64, packages in
+# deps/desktop.txt), and its test under Wine on Xvfb against the Linux build.
 desktop: build
 	drv/desktop/build.sh $(BUILD) $(DESKTOP_BUILD) $(JOBS)
 
 test-desktop: desktop
-	xvfb-run -a -s "-screen 0 1024x768x24" tests/desktop/run.sh $(DESKTOP_BUILD)
+	$(MAKE) --no-print-directory test-desktop-only
+
+test-desktop-only:
+	xvfb-run -a -s "-screen 0 1024x768x24" tests/desktop/run.sh $(DESKTOP_BUILD) $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DESKTOP_BUILD)

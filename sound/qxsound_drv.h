@@ -59,7 +59,8 @@ int drv_sound_ParseWav(const unsigned char* file, int size, drv_sound_sWAVINFO* 
 // frames x channels samples, or null. `loopstart` receives the loop frame (0 = none).
 short* drv_sound_ResampleSfx(const drv_sound_sWAVINFO* info, int* frames, int* loopstart);
 
-// Driver operations (drv/handheld/drv_sound.cpp on the handheld and host).
+// Driver operations (drv/handheld/drv_sound.cpp on the handheld and host,
+// drv/desktop/drv_sound.cpp over DirectSound on Windows).
 int drv_sound_Init(void* arg);
 int drv_sound_Exit();
 s_soundbuffer* drv_sound_LoadSoundBuffer(int stream, int flags);
@@ -70,6 +71,11 @@ int drv_sound_Play(void* buffer, int loop);
 int drv_sound_Stop(void* buffer);
 int drv_sound_GetStatus(void* buffer);
 int drv_sound_SetVolume(void* buffer, float v);
+// Pan from the second value, -1 (left) .. 1 (right); the first is unused.
+int drv_sound_SetPan(void* buffer, float unused, float p);
+// Playback rate in Hz: the desktop's buffers play at it; the mixer keeps it
+// but always mixes at its own rate.
+int drv_sound_SetFrequency(void* buffer, int hz);
 int drv_sound_SetPlayBackPosition(void* buffer, float seconds);
 int drv_sound_SetPlayBackPosition(void* buffer, int bytes);
 int drv_sound_GetPlayPosition(void* buffer);

@@ -1,33 +1,88 @@
 // Desktop input: the PC keyboard mapped onto the handheld's button key codes
 // (only while the window is active), and the mouse as the window procedure
 // stored it. Typed characters are not reported: the mapped keys are buttons.
+//
+// The keys held make the console's button word, which goes through the
+// console's own mapping onto key codes: the game sees exactly the codes of the
+// desktop key table, and the word is what recorded input files hold. As on
+// the host build, such a file can stand in for the keyboard
+// (KORVALIN_REPLAY), the input of every update can be written to one
+// (KORVALIN_RECORD), the game can advance by a fixed frame time
+// (KORVALIN_FRAMETIME, or the file's "frametime" lines), and while a frame
+// time is fixed each frame waits out its time (KORVALIN_PACE=0 runs the
+// frames as fast as they go). The pointer stays the window's.
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "drv/desktop/drv_win.h"
+#include "drv/handheld/drv_input_gpio.h"
+#include "drv/host/drv_host_input.h"
 #include "input/qxinput_drv.h"
 #include "sys/qxdebug.h"
+#include "sys/qxirq.h"
 #include "sys/qxosmain.h"
 
 namespace {
 
 struct KeyMap {
     int vk;
-    int code;
+    uint32_t bits;
 };
 
-// The console's buttons on the PC keyboard; no other key is reported.
+// The console's buttons on the PC keyboard (Up → 176, Left → 177, Down → 179,
+// Right → 178, F1 → 160, F2 → 161, Left Ctrl → 209, Right Ctrl → 210, A, B,
+// X, Y → 65, 66, 88, 89, Page Up → 180, Page Down → 181, Space → 32 through
+// the button mapping); no other key is reported.
 const KeyMap kKeys[] = {
-    {VK_UP, 176},       {VK_LEFT, 177},      {VK_DOWN, 179}, {VK_RIGHT, 178}, {VK_F1, 160},
-    {VK_F2, 161},       {VK_LCONTROL, 209},  {VK_RCONTROL, 210}, {'A', 65}, {'B', 66},
-    {'X', 88},          {'Y', 89},           {VK_PRIOR, 180}, {VK_NEXT, 181}, {VK_SPACE, 32},
+    {VK_UP, GP2X_UP},       {VK_LEFT, GP2X_LEFT},  {VK_DOWN, GP2X_DOWN},       {VK_RIGHT, GP2X_RIGHT},
+    {VK_F1, GP2X_START},    {VK_F2, GP2X_SELECT},  {VK_LCONTROL, GP2X_L},      {VK_RCONTROL, GP2X_R},
+    {'A', GP2X_A},          {'B', GP2X_B},         {'X', GP2X_X},              {'Y', GP2X_Y},
+    {VK_PRIOR, GP2X_VOLUP}, {VK_NEXT, GP2X_VOLDOWN}, {VK_SPACE, GP2X_PUSH},
 };
 
-// Keys that went down since the last reading; a tap shorter than a frame is
+// Keys that went down since the last update; a tap shorter than a frame is
 // still seen once.
 unsigned char went_down[256];
+
+// The button word of the current update.
+uint32_t current_word = 0;
+
+bool pacing = true;
+DWORD next_deadline = 0;  // timeGetTime milliseconds
+bool deadline_set = false;
+
+uint32_t keyboard_word() {
+    uint32_t w = 0;
+    if (osmain_bActive) {
+        for (const KeyMap& k : kKeys)
+            if ((GetAsyncKeyState(k.vk) & 0x8000) || went_down[k.vk]) w |= k.bits;
+    }
+    memset(went_down, 0, sizeof went_down);
+    return w;
+}
+
+// With a fixed frame time the game no longer follows the clock; waiting keeps
+// it at its normal speed on screen. A run that falls behind by more than a
+// few frames starts afresh instead of hurrying to catch up.
+void pace_frame() {
+    float frametime = drv_host_FrameTime();
+    if (!pacing || frametime <= 0.0f) {
+        deadline_set = false;
+        return;
+    }
+    DWORD now = timeGetTime();
+    DWORD step = (DWORD)(frametime * 1000.0f + 0.5f);
+    if (!deadline_set || (int)(now - next_deadline) > 4 * (int)step + 4) {
+        next_deadline = now;
+        deadline_set = true;
+    } else if ((int)(next_deadline - now) > 0) {
+        Sleep(next_deadline - now);
+    }
+    next_deadline += step;
+}
 
 }  // namespace
 
@@ -37,9 +92,21 @@ void drv_win_KeyWentDown(int vk, LPARAM lp) {
     if (vk >= 0 && vk < 256) went_down[vk] = 1;
 }
 
-void drv_input_Init(void* arg) { CDebug::__nil__("drv_input_Init(%x)", (unsigned)(uintptr_t)arg); }
+void drv_input_Init(void* arg) {
+    CDebug::__nil__("drv_input_Init(%x)", (unsigned)(uintptr_t)arg);
+    memset(went_down, 0, sizeof went_down);
+    current_word = 0;
+    drv_host_InitSession();
+    const char* pace = getenv("KORVALIN_PACE");
+    pacing = !(pace && strcmp(pace, "0") == 0);
+    deadline_set = false;
+}
 
-void drv_input_Exit() { CDebug::__nil__("drv_input_Exit()"); }
+void drv_input_Exit() {
+    CDebug::__nil__("drv_input_Exit()");
+    drv_host_ExitSession();
+    current_word = 0;
+}
 
 void drv_win_PumpMessages() {
     MSG msg;
@@ -51,19 +118,20 @@ void drv_win_PumpMessages() {
 
 void drv_input_Update() {
     drv_win_PumpMessages();
+    // Recorded pointers are in game screen pixels, as the host build reads
+    // them; a replayed pointer is not used, the pointer stays the window's.
+    drv_host_sFRAME live = {keyboard_word(), winmouse_dims[0] - DRV_SCREEN_X0, winmouse_dims[1] - DRV_SCREEN_Y0, 0};
+    for (int b = 0; b < 4; b++)
+        if (winmouse_Buttons[b]) live.mousebuttons |= 1u << b;
+    current_word = drv_host_NextFrame(live).buttons;
+    pace_frame();
     qxinput_UpdateDevices();
 }
 
-unsigned drv_keyboard_joystick_read() { return 0; }
+unsigned drv_keyboard_joystick_read() { return current_word; }
 
 void drv_input_keyboard_GetKeyStates(unsigned char* states, int n) {
-    if (!states || n <= 0) return;
-    memset(states, 0, (size_t)n);
-    if (osmain_bActive) {
-        for (const KeyMap& k : kKeys)
-            if (k.code < n && ((GetAsyncKeyState(k.vk) & 0x8000) || went_down[k.vk])) states[k.code] = 1;
-    }
-    memset(went_down, 0, sizeof went_down);
+    drv_input_MapButtons(current_word, states, n);
 }
 
 void drv_input_keyboard_GetInput(unsigned char* text, int n) {

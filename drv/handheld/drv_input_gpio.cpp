@@ -1,5 +1,5 @@
-// The console's button device and the mapping of its button word onto key
-// codes (see drv_input_gpio.h). Plain POSIX: it builds and is tested on the
+// The console's button device: one read of its button word (the mapping onto
+// key codes is drv_input_map.cpp). Plain POSIX: it builds and is tested on the
 // host, where a file or a pipe stands in for "/dev/GPIO".
 #include "drv/handheld/drv_input_gpio.h"
 
@@ -14,37 +14,6 @@
 
 int stickfd = -1;
 static bool open_failed = false;
-
-struct button_key {
-    uint32_t bits;
-    int code;
-};
-
-// A diagonal contact belongs to both of its directions.
-static const button_key button_keys[] = {
-    {GP2X_UP | GP2X_UPLEFT | GP2X_UPRIGHT, 176},           // CursorUp
-    {GP2X_UPLEFT | GP2X_LEFT | GP2X_DOWNLEFT, 177},        // CursorLeft
-    {GP2X_DOWNLEFT | GP2X_DOWN | GP2X_DOWNRIGHT, 179},     // CursorDown
-    {GP2X_DOWNRIGHT | GP2X_RIGHT | GP2X_UPRIGHT, 178},     // CursorRight
-    {GP2X_START, 160},                                     // F1
-    {GP2X_SELECT, 161},                                    // F2
-    {GP2X_L, 209},                                         // ControlLeft
-    {GP2X_R, 210},                                         // ControlRight
-    {GP2X_A, 'A'},
-    {GP2X_B, 'B'},
-    {GP2X_X, 'X'},
-    {GP2X_Y, 'Y'},
-    {GP2X_VOLUP, 180},                                     // PageUp
-    {GP2X_VOLDOWN, 181},                                   // PageDown
-    {GP2X_PUSH, ' '},
-};
-
-void drv_input_MapButtons(uint32_t word, unsigned char* states, int n) {
-    if (!states || n <= 0) return;
-    memset(states, 0, (size_t)n);
-    for (const button_key& b : button_keys)
-        if ((word & b.bits) && b.code < n) states[b.code] = 1;
-}
 
 uint32_t drv_input_gpio_Read(const char* device) {
     if (stickfd < 0) {

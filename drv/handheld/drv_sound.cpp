@@ -230,6 +230,23 @@ int drv_sound_SetVolume(void* buffer, float v) {
     return 0;
 }
 
+int drv_sound_SetPan(void* buffer, float, float p) {
+    s_soundbuffer* b = (s_soundbuffer*)buffer;
+    if (!b) return 1011;
+    if (!(p >= -1.0f)) p = -1.0f;  // NaN goes left as well
+    if (p > 1.0f) p = 1.0f;
+    b->pan = p;
+    drv_sound_ComputeVolumes(b);
+    return 0;
+}
+
+int drv_sound_SetFrequency(void* buffer, int hz) {
+    s_soundbuffer* b = (s_soundbuffer*)buffer;
+    if (!b) return 1011;
+    b->frequency = hz;
+    return 0;
+}
+
 static int set_position(s_soundbuffer* b, long long frame) {
     if (b->length <= 0) return 1021;
     frame %= b->length;

@@ -107,8 +107,21 @@ private:
 // merged into the diagonal contact the console's stick reports.
 uint32_t drv_host_ButtonWord(const unsigned char* held, int n);
 
-// Replaying and recording by hand (drv_input_Init does it from the
-// environment). Starting a replay or a recording ends the one running.
+// The recorded-input session (drv_host_session.cpp), shared with the desktop
+// build. InitSession takes the fixed frame time, the recording and the replay
+// from the environment (KORVALIN_FRAMETIME, KORVALIN_RECORD, KORVALIN_REPLAY);
+// ExitSession ends them and gives the frame time back to the clock.
+void drv_host_InitSession();
+void drv_host_ExitSession();
+// The input of this update: the replayed one while a replay runs (its "end"
+// ends the game; a file over without "end" hands over to the live input),
+// else the live one; recorded when a recording runs.
+drv_host_sFRAME drv_host_NextFrame(const drv_host_sFRAME& live);
+// The fixed frame time in force, 0 when the game follows the clock.
+float drv_host_FrameTime();
+
+// Replaying and recording by hand. Starting a replay or a recording ends the
+// one running.
 bool drv_host_StartReplay(const char* path);
 void drv_host_StopReplay();
 bool drv_host_StartRecord(const char* path);

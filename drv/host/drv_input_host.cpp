@@ -33,12 +33,7 @@ static int live_x, live_y;
 static unsigned live_buttons;
 
 static drv_host_sFRAME current = {0, 0, 0, 0};
-static CInputReplay replay;
-static bool replaying = false;
-static CInputRecorder recorder;
 
-static float frametime = 0.0f;       // the fixed frame time this layer set, 0 for none
-static bool frametime_from_env = false;
 static bool pacing = false;
 static timespec next_deadline;
 static bool deadline_set = false;
@@ -129,12 +124,6 @@ static void pump_events() {
     }
 }
 
-static void set_frametime(float seconds) {
-    frametime = seconds;
-    qxirq_SetFixedDelta(seconds);
-    recorder.PutFrameTime(seconds);
-}
-
 static void timespec_add(timespec* t, double seconds) {
     long ns = (long)(seconds * 1e9);
     t->tv_sec += ns / 1000000000L;
@@ -153,6 +142,7 @@ static double seconds_between(const timespec& a, const timespec& b) {
 // keeps it at its normal speed on screen. A run that falls behind by more
 // than a few frames starts afresh instead of hurrying to catch up.
 static void pace_frame() {
+    float frametime = drv_host_FrameTime();
     if (!pacing || frametime <= 0.0f) {
         deadline_set = false;
         return;
@@ -169,49 +159,6 @@ static void pace_frame() {
     timespec_add(&next_deadline, frametime);
 }
 
-static bool parse_seconds(const char* text, float* out) {
-    if (!text || !*text) return false;
-    char* stop = nullptr;
-    errno = 0;
-    float v = strtof(text, &stop);
-    if (errno || *stop || !std::isfinite(v) || v <= 0.0f || v > 1.0f) return false;
-    *out = v;
-    return true;
-}
-
-bool drv_host_StartReplay(const char* path) {
-    drv_host_StopReplay();
-    if (!replay.Open(path)) {
-        CDebug::WriteLn("input replay: cannot open \"%s\"", path ? path : "");
-        return false;
-    }
-    replaying = true;
-    if (replay.FrameTimeChanged()) {
-        float v = replay.TakeFrameTime();
-        if (!frametime_from_env) set_frametime(v);
-    }
-    return true;
-}
-
-void drv_host_StopReplay() {
-    replay.Close();
-    replaying = false;
-}
-
-bool drv_host_StartRecord(const char* path) {
-    drv_host_StopRecord();
-    if (!recorder.Open(path)) {
-        CDebug::WriteLn("input recording: cannot create \"%s\"", path ? path : "");
-        return false;
-    }
-    // A recording only replays the same with the same frame times.
-    if (frametime <= 0.0f) set_frametime(1.0f / 60.0f);
-    else recorder.PutFrameTime(frametime);
-    return true;
-}
-
-void drv_host_StopRecord() { recorder.Close(); }
-
 void drv_host_SetPacing(bool on) {
     pacing = on;
     deadline_set = false;
@@ -224,23 +171,7 @@ void drv_input_Init(void*) {
     live_x = live_y = 0;
     live_buttons = 0;
     current = drv_host_sFRAME{0, 0, 0, 0};
-    frametime = 0.0f;
-    frametime_from_env = false;
-
-    const char* ft = getenv("KORVALIN_FRAMETIME");
-    if (ft && *ft) {
-        float v;
-        if (parse_seconds(ft, &v)) {
-            set_frametime(v);
-            frametime_from_env = true;
-        } else {
-            CDebug::WriteLn("KORVALIN_FRAMETIME=%s ignored: seconds above 0 and at most 1 expected", ft);
-        }
-    }
-    const char* rec = getenv("KORVALIN_RECORD");
-    if (rec && *rec) drv_host_StartRecord(rec);
-    const char* rep = getenv("KORVALIN_REPLAY");
-    if (rep && *rep) drv_host_StartReplay(rep);
+    drv_host_InitSession();
 
     // Paced by default only where someone watches: not under SDL's dummy driver.
     const char* video = getenv("SDL_VIDEODRIVER");
@@ -250,11 +181,7 @@ void drv_input_Init(void*) {
 }
 
 void drv_input_Exit() {
-    drv_host_StopRecord();
-    drv_host_StopReplay();
-    if (frametime > 0.0f) qxirq_SetFixedDelta(0.0f);
-    frametime = 0.0f;
-    frametime_from_env = false;
+    drv_host_ExitSession();
     deadline_set = false;
 }
 
@@ -262,30 +189,7 @@ void drv_input_Update() {
     pump_events();
 
     drv_host_sFRAME live = {drv_host_ButtonWord(held, SDLK_LAST), live_x, live_y, live_buttons};
-    current = live;
-    if (replaying) {
-        drv_host_sFRAME f;
-        bool end_follows = false;
-        switch (replay.Next(&f, &end_follows)) {
-            case CInputReplay::FRAME:
-                current = f;
-                if (end_follows) osmain_endgame = 1;
-                break;
-            case CInputReplay::END:
-                current = drv_host_sFRAME{0, current.x, current.y, 0};
-                osmain_endgame = 1;
-                break;
-            default:
-                CDebug::WriteLn("input replay finished, the keyboard takes over");
-                replaying = false;
-                break;
-        }
-        if (replay.FrameTimeChanged()) {
-            float v = replay.TakeFrameTime();
-            if (!frametime_from_env) set_frametime(v);
-        }
-    }
-    recorder.Put(current);
+    current = drv_host_NextFrame(live);
 
     winmouse_dims[0] = current.x;
     winmouse_dims[1] = current.y;

@@ -12,8 +12,10 @@
 # Screenshots land in <desktop-build>/wine-test/.
 #   run.sh <desktop-build>      (inside an X server: run it under xvfb-run -a)
 set -uo pipefail
-build=$(cd "${1:?usage: run.sh <desktop-build>}" && pwd)
+build=$(cd "${1:?usage: run.sh <desktop-build> <linux-build>}" && pwd)
+host=$(cd "${2:?usage: run.sh <desktop-build> <linux-build>}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
 work=$build/wine-test
 rm -rf "$work"
 mkdir -p "$work"
@@ -49,6 +51,20 @@ wait_window() {
 }
 
 tap() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; sleep 0.25; }
+
+# Waits (at most $4 seconds) until the window's game screen shows the white
+# pixels of the reference frame $1 inside the rectangle $2 ("x y w h"); the
+# last screenshot is left in $3.
+wait_screen() {
+  local ref=$1 rect=$2 png=$3
+  for _ in $(seq "$4"); do
+    import -window root "$png" 2>/dev/null &&
+      convert "$png" -crop "640x480+$cx+$cy" +repage -depth 8 "rgb:$png.rgb" 2>/dev/null &&
+      python3 "$here/shows.py" "$png.rgb" "$ref" $rect && return 0
+    sleep 1
+  done
+  return 1
+}
 chord() { xdotool keydown Control_L keydown Control_R; sleep 1; xdotool keyup Control_L keyup Control_R; }
 
 # --- 1. driver check ---------------------------------------------------------
@@ -102,24 +118,39 @@ else
   bad "no screenshot or client position"
 fi
 
-# --- 2. the game ---------------------------------------------------------------
+# --- 2. the game, driven by keys, against the Linux build ---------------------
+# The game runs at a fixed frame time and records the button word of every
+# update. xdotool takes it from the choose screen into level 1, moves and
+# turns the stone, takes a screenshot, marks that moment with Page Down
+# (volume down, which changes no picture) and leaves by both Ctrl keys. The
+# Linux build then replays the recording with the Windows C library's random
+# sequence (msrand.c, preloaded), so it plays the same game, and one of its
+# frames just before the mark must be the screenshot's game screen.
 run=$work/game
 mkdir -p "$run"
 cp "$build/korvalin-demo-gp2x.exe" "$run/"
 if [ -f "$build/korvalin.daz" ]; then
   cp "$build/korvalin.daz" "$run/"
-  { (cd "$run" && timeout 180 wine korvalin-demo-gp2x.exe >/dev/null 2>&1); echo $? >"$run/status"; } &
+  { (cd "$run" && KORVALIN_RECORD=keys.rec KORVALIN_FRAMETIME=0.0333333 \
+      timeout 240 wine korvalin-demo-gp2x.exe >/dev/null 2>&1); echo $? >"$run/status"; } &
   prog=$!
   sleep 0.5
+  convert "$root/docs/screenshots/choose.png" -depth 8 "rgb:$work/choose.rgb"
+  convert "$root/docs/screenshots/level1.png" -depth 8 "rgb:$work/label.rgb"
   if wid=$(wait_window korvalin-demo-gp2x); then
-    sleep 8
     xdotool windowactivate "$wid" 2>/dev/null
+    # The choose screen's "L + R together" line, then the level's "LEVEL 1".
+    wait_screen "$work/choose.rgb" "0 160 320 20" "$work/game-choose.png" 90 ||
+      bad "the choose screen did not appear"
+    tap F1
+    wait_screen "$work/label.rgb" "0 0 90 14" "$work/game-started.png" 60 ||
+      bad "START did not take the game into level 1"
     sleep 1
-    import -window root "$work/game-choose.png"
-    # From the choose screen into a level, a few moves, and out.
-    for k in F1 a a x Down y Left Right; do tap "$k"; done
-    sleep 2
+    for k in a a y Down b x; do tap "$k"; done
+    sleep 1.5
     import -window root "$work/game-level.png"
+    tap Next
+    sleep 1
     chord
   else
     bad "the game's window did not appear"
@@ -130,6 +161,52 @@ if [ -f "$build/korvalin.daz" ]; then
   head -1 "$run/zq58.cfg" 2>/dev/null | grep -qx "##GV-ascii-1.0.0" || bad "zq58.cfg not written"
 else
   bad "$build/korvalin.daz missing"
+fi
+
+# The same recorded input on the Linux build.
+if [ -f "$run/keys.rec" ] && [ -x "$host/korvalin" ] && [ -f "$work/game-level.png" ] && [ -n "${cx:-}" ]; then
+  tr -d '\r' <"$run/keys.rec" >"$work/keys.replay"
+  # The update at which Page Down (bit 0x20000) first shows; the game draws
+  # at most one frame per update, so the screenshot's frame lies before it.
+  mark=$(python3 - "$work/keys.replay" <<'PY'
+import re, sys
+u = 0
+for line in open(sys.argv[1]):
+    m = re.match(r"\s*([0-9a-fA-F]+)\b[^*#]*(?:\*(\d+))?", line)
+    if not m or line.lstrip().startswith(("frametime", "end")):
+        continue
+    if int(m.group(1), 16) & 0x20000:
+        print(u + 1)
+        break
+    u += int(m.group(2) or 1)
+PY
+)
+  if [ -z "$mark" ]; then
+    bad "the recording holds no Page Down"
+  else
+    linux=$work/linux
+    mkdir -p "$linux/shots"
+    cp "$host/korvalin.daz" "$linux/"
+    cc -O2 -shared -fPIC -o "$work/msrand.so" "$here/msrand.c" || bad "msrand.so"
+    first=$((mark > 400 ? mark - 400 : 1))
+    frames=$(seq -s, "$first" "$mark")
+    (cd "$linux" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_PRELOAD="$work/msrand.so" \
+      KORVALIN_REPLAY="$work/keys.replay" KORVALIN_SHOTS="$linux/shots:$frames" timeout 120 "$host/korvalin") ||
+      bad "the Linux build's replay ended with $?"
+    mkdir -p "$linux/raw"
+    convert "$work/game-level.png" -crop "640x480+$cx+$cy" +repage -depth 8 "rgb:$work/level-client.rgb"
+    convert "$work/game-level.png" -crop "640x480+$cx+$cy" +repage "$work/level-client.png"
+    if ls "$linux/shots/"*.png >/dev/null 2>&1; then
+      mogrify -path "$linux/raw" -format rgb -depth 8 "$linux/shots/"*.png
+      # Latest frames first: the screenshot was taken just before the mark.
+      python3 "$here/compare.py" "$work/level-client.rgb" "$work/skin.rgb" --label "$work/label.rgb" \
+        --frames $(ls "$linux/raw" | tr -dc '0-9\n' | sort -rn | sed "s|.*|$linux/raw/frame&.rgb|") || bad "the level screenshot is no frame of the Linux build"
+    else
+      bad "the Linux build wrote no frames"
+    fi
+  fi
+else
+  bad "no recording, Linux build, level screenshot or client position to compare"
 fi
 
 wineserver -k 2>/dev/null  # this prefix's server only

@@ -58,11 +58,13 @@ TEST_F(Mixer, VolumeAndPanScaleInEightPointEightFixedPoint) {
     } cases[] = {
         {1.0f, 0.0f, 256, 256}, {0.5f, 0.0f, 128, 128}, {0.0f, 0.0f, 0, 0},
         {1.0f, 0.5f, 128, 256}, {1.0f, -0.25f, 256, 192}, {0.5f, 1.0f, 0, 128},
+        // pans beyond the sides stay at the side
+        {1.0f, 3.0f, 0, 256}, {1.0f, -2.0f, 256, 0},
     };
     for (auto& c : cases) {
         s_soundbuffer* b = make(1, 256, [](int, int) { return 1000; });
-        b->pan = c.pan;
         drv_sound_SetVolume(b, c.volume);
+        ASSERT_EQ(drv_sound_SetPan(b, 0.0f, c.pan), 0);
         EXPECT_EQ(b->leftvol, c.left) << c.volume << " " << c.pan;
         EXPECT_EQ(b->rightvol, c.right) << c.volume << " " << c.pan;
         drv_sound_Play(b, 0);
