@@ -1,6 +1,7 @@
 // Desktop input: the PC keyboard mapped onto the handheld's button key codes
 // (only while the window is active), and the mouse as the window procedure
-// stored it. Typed characters are not reported: the mapped keys are buttons.
+// stored it, reported in game screen pixels. Typed characters are not
+// reported: the mapped keys are buttons.
 //
 // The keys held make the console's button word, which goes through the
 // console's own mapping onto key codes: the game sees exactly the codes of the
@@ -118,8 +119,8 @@ void drv_win_PumpMessages() {
 
 void drv_input_Update() {
     drv_win_PumpMessages();
-    // Recorded pointers are in game screen pixels, as the host build reads
-    // them; a replayed pointer is not used, the pointer stays the window's.
+    // The pointer is recorded in game screen pixels, as the game reads it; a
+    // replayed pointer is not used, the pointer stays the window's.
     drv_host_sFRAME live = {keyboard_word(), winmouse_dims[0] - DRV_SCREEN_X0, winmouse_dims[1] - DRV_SCREEN_Y0, 0};
     for (int b = 0; b < 4; b++)
         if (winmouse_Buttons[b]) live.mousebuttons |= 1u << b;
@@ -138,7 +139,14 @@ void drv_input_keyboard_GetInput(unsigned char* text, int n) {
     if (text && n > 0) text[0] = 0;
 }
 
-void drv_input_mouse_GetPosition(int* xyz) { memcpy(xyz, winmouse_dims, sizeof winmouse_dims); }
+// The window procedure keeps the pointer in client coordinates; the game reads
+// it in game screen pixels, as on the other builds, so that what it places on
+// its screen is where the pointer meets it.
+void drv_input_mouse_GetPosition(int* xyz) {
+    xyz[0] = winmouse_dims[0] - DRV_SCREEN_X0;
+    xyz[1] = winmouse_dims[1] - DRV_SCREEN_Y0;
+    xyz[2] = winmouse_dims[2];
+}
 
 void drv_input_mouse_GetButtonStates(unsigned char* states, int n) {
     if (!states || n <= 0) return;

@@ -2,8 +2,11 @@
 // opens the skinned window through the graphics library, shows a test picture
 // on the game screen, plays a tone through DirectSound, and reports what the
 // drivers saw to "drvcheck.txt": the refused display depth, the sound buffer
-// operations, every mapped key that went down and the mouse. It ends when the
-// window is closed, when both Ctrl keys are down, or after 60 seconds.
+// operations, every mapped key that went down, every press of the left mouse
+// button with the pointer's game screen position, and where the client area
+// lies at the start and at the end (dragging by the skin moves the window).
+// It ends when the window is closed, when both Ctrl keys are down, or after
+// 60 seconds.
 #include <windows.h>
 
 #include <cmath>
@@ -15,6 +18,7 @@
 #include "gfx/qxgfx.h"
 #include "gfx/qxgfx_drv.h"
 #include "input/qxinput.h"
+#include "input/qxinput_drv.h"
 #include "sound/qxsound.h"
 #include "sound/qxsound_drv.h"
 #include "sys/qxirq.h"
@@ -83,6 +87,7 @@ int main(int, char**) {
     fflush(out);
 
     unsigned char was[256] = {};
+    unsigned char was_left = 0;
     DWORD start = GetTickCount();
     int result = 0;
     while (!osmain_endgame) {
@@ -93,6 +98,12 @@ int main(int, char**) {
             if (qxinput_Keys[k] && !was[k]) fprintf(out, "key %d\n", k);
             was[k] = qxinput_Keys[k];
         }
+        int xyz[3];
+        unsigned char buttons[4];
+        drv_input_mouse_GetPosition(xyz);
+        drv_input_mouse_GetButtonStates(buttons, 4);
+        if (buttons[0] && !was_left) fprintf(out, "press %d %d\n", xyz[0], xyz[1]);
+        was_left = buttons[0];
         if (qxinput_Keys[209] && qxinput_Keys[210]) {
             fprintf(out, "exit chord\n");
             break;
@@ -106,6 +117,9 @@ int main(int, char**) {
         Sleep(10);
     }
     if (osmain_endgame) fprintf(out, "closed\n");
+    origin = POINT{0, 0};
+    ClientToScreen(drv_win_hwnd, &origin);
+    fprintf(out, "client-end: %ld %ld\n", (long)origin.x, (long)origin.y);
     fclose(out);
     drv_irq_Exit();
     qxinput_Exit();

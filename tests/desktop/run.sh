@@ -80,6 +80,18 @@ if wid=$(wait_window qx_desktop_check); then
   sleep 1
   import -window root "$work/check.png"
   for k in Up Left Down Right F1 F2 a b x y Prior Next space Tab Return Escape z; do tap "$k"; done
+  if set -- $(tr -d '\r' <"$run/drvcheck.txt" 2>/dev/null | grep '^client: ') && [ $# = 3 ]; then
+    x0=$2 y0=$3
+    # A click on the game screen at game screen pixel (100, 50).
+    xdotool mousemove $((x0 + 158 + 100)) $((y0 + 126 + 50)); sleep 0.3
+    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.5
+    # A drag by the skin, 40 right and 30 down.
+    xdotool mousemove $((x0 + 60)) $((y0 + 60)); sleep 0.3
+    xdotool mousedown 1; sleep 0.3
+    xdotool mousemove $((x0 + 80)) $((y0 + 75)); sleep 0.2
+    xdotool mousemove $((x0 + 100)) $((y0 + 90)); sleep 0.3
+    xdotool mouseup 1; sleep 0.5
+  fi
   chord
 else
   bad "the check program's window did not appear"
@@ -97,6 +109,11 @@ fi
 grep -qx "mode32: 1" "$report" || bad "a 32-bit display was not refused"
 grep -qx "mode16: 0" "$report" || bad "the 16-bit display was not set"
 grep -qx "exit chord" "$report" || bad "both Ctrl keys did not end the check program"
+grep -qx "press 100 50" "$report" || bad "a click on the game screen was not reported at (100, 50): $(grep '^press' "$report" | tr '\n' ' ')"
+if set -- $(grep '^client: ' "$report") && [ $# = 3 ]; then
+  moved="client-end: $(($2 + 40)) $(($3 + 30))"
+  grep -qx "$moved" "$report" || bad "dragging by the skin did not move the window ($(grep '^client-end' "$report"), expected $moved)"
+fi
 keys=$(grep '^key ' "$report" | cut -d' ' -f2 | sort -n | tr '\n' ' ')
 want="32 65 66 88 89 160 161 176 177 178 179 180 181 209 210 "
 [ "$keys" = "$want" ] || bad "keys reported: '$keys', expected '$want'"
@@ -117,6 +134,26 @@ if [ -f "$work/check.png" ] && client=$(grep '^client: ' "$report"); then
 else
   bad "no screenshot or client position"
 fi
+
+# Closing the window (Alt+F4, the system menu's close) ends the program after
+# its current pass, with status 0.
+run=$work/close
+mkdir -p "$run"
+cp "$build/qx_desktop_check.exe" "$run/"
+{ (cd "$run" && timeout 120 wine qx_desktop_check.exe >/dev/null 2>&1); echo $? >"$run/status"; } &
+prog=$!
+sleep 0.5
+if wid=$(wait_window qx_desktop_check); then
+  sleep 2
+  xdotool windowactivate "$wid" 2>/dev/null
+  sleep 0.5
+  xdotool key alt+F4
+else
+  bad "the check program's window did not appear again"
+fi
+wait "$prog"
+[ "$(cat "$run/status" 2>/dev/null)" = 0 ] || bad "closed check program exit status $(cat "$run/status" 2>/dev/null)"
+tr -d '\r' <"$run/drvcheck.txt" 2>/dev/null | grep -qx "closed" || bad "closing the window did not end the check program"
 
 # --- 2. the game, driven by keys, against the Linux build ---------------------
 # The game runs at a fixed frame time and records the button word of every
