@@ -3,14 +3,19 @@
 # and timeouts:
 #  1. the driver check program (qx_desktop_check.exe): every mapped key pressed
 #     with xdotool must be reported with its key code, a 32-bit display must be
-#     refused, both Ctrl keys end it with status 0, and a screenshot of the
-#     window must show the skin picture around the game screen and, on the game
-#     screen, the check program's test picture converted to RGB555;
-#     with a sound server, the DirectSound buffer operations must work;
-#  2. the game (korvalin-demo-gp2x.exe with korvalin.daz): it starts, takes key
-#     presses, ends by both Ctrl keys with status 0 and writes "zq58.cfg".
+#     refused, both Ctrl keys end it with status 0, a click on the game screen
+#     is reported at its game screen pixel, a drag by the skin moves the
+#     window, and a screenshot of the window must show the skin picture around
+#     the game screen and, on it, the check program's test picture converted to
+#     RGB555; with a sound server, the DirectSound buffer operations must work.
+#     Run again, it must end with status 0 when its window is closed (Alt+F4);
+#  2. the game (korvalin-demo-gp2x.exe with korvalin.daz), recording its input
+#     at a fixed frame time: from the choose screen into level 1 by F1, a few
+#     moves, a screenshot, out by both Ctrl keys with status 0 and a written
+#     "zq58.cfg"; then the Linux build (<linux-build>/korvalin) replays the
+#     recording and one of its frames must be the screenshot's game screen.
 # Screenshots land in <desktop-build>/wine-test/.
-#   run.sh <desktop-build>      (inside an X server: run it under xvfb-run -a)
+#   run.sh <desktop-build> <linux-build>   (inside an X server: run it under xvfb-run -a)
 set -uo pipefail
 build=$(cd "${1:?usage: run.sh <desktop-build> <linux-build>}" && pwd)
 host=$(cd "${2:?usage: run.sh <desktop-build> <linux-build>}" && pwd)
@@ -37,6 +42,11 @@ if command -v pulseaudio >/dev/null; then
   sleep 2
 fi
 trap '[ -n "$pa_pid" ] && kill "$pa_pid" 2>/dev/null' EXIT
+
+for f in "$build/qx_desktop_check.exe" "$build/korvalin-demo-gp2x.exe" "$build/korvalin.daz" "$build/skin.png" \
+  "$host/korvalin"; do
+  [ -f "$f" ] || { bad "$f is missing (make desktop builds it)"; exit 1; }
+done
 
 timeout 300 wineboot -i >/dev/null 2>&1 || { bad "wineboot"; exit 1; }
 
@@ -67,13 +77,23 @@ wait_screen() {
 }
 chord() { xdotool keydown Control_L keydown Control_R; sleep 1; xdotool keyup Control_L keyup Control_R; }
 
+# Starts the desktop build's program $2 in the folder $1 under Wine, in the
+# background, with the environment assignments that follow; its exit status
+# lands in $1/status. `finish <folder>` waits for it and sets $status.
+start() {
+  local dir=$1 exe=$2
+  shift 2
+  mkdir -p "$dir"
+  cp "$build/$exe" "$dir/"
+  { (cd "$dir" && env "$@" timeout 240 wine "$exe" >/dev/null 2>&1); echo $? >"$dir/status"; } &
+  prog=$!
+  sleep 0.5
+}
+finish() { wait "$prog"; status=$(cat "$1/status" 2>/dev/null); }
+
 # --- 1. driver check ---------------------------------------------------------
 run=$work/check
-mkdir -p "$run"
-cp "$build/qx_desktop_check.exe" "$run/"
-{ (cd "$run" && timeout 120 wine qx_desktop_check.exe >/dev/null 2>&1); echo $? >"$run/status"; } &
-prog=$!
-sleep 0.5
+start "$run" qx_desktop_check.exe
 if wid=$(wait_window qx_desktop_check); then
   sleep 2
   xdotool windowactivate "$wid" 2>/dev/null
@@ -96,8 +116,7 @@ if wid=$(wait_window qx_desktop_check); then
 else
   bad "the check program's window did not appear"
 fi
-wait "$prog"
-status=$(cat "$run/status" 2>/dev/null)
+finish "$run"
 [ "$status" = 0 ] || bad "check program exit status $status"
 report=$run/drvcheck.lines
 if [ -f "$run/drvcheck.txt" ]; then
@@ -138,11 +157,7 @@ fi
 # Closing the window (Alt+F4, the system menu's close) ends the program after
 # its current pass, with status 0.
 run=$work/close
-mkdir -p "$run"
-cp "$build/qx_desktop_check.exe" "$run/"
-{ (cd "$run" && timeout 120 wine qx_desktop_check.exe >/dev/null 2>&1); echo $? >"$run/status"; } &
-prog=$!
-sleep 0.5
+start "$run" qx_desktop_check.exe
 if wid=$(wait_window qx_desktop_check); then
   sleep 2
   xdotool windowactivate "$wid" 2>/dev/null
@@ -151,8 +166,8 @@ if wid=$(wait_window qx_desktop_check); then
 else
   bad "the check program's window did not appear again"
 fi
-wait "$prog"
-[ "$(cat "$run/status" 2>/dev/null)" = 0 ] || bad "closed check program exit status $(cat "$run/status" 2>/dev/null)"
+finish "$run"
+[ "$status" = 0 ] || bad "closed check program exit status $status"
 tr -d '\r' <"$run/drvcheck.txt" 2>/dev/null | grep -qx "closed" || bad "closing the window did not end the check program"
 
 # --- 2. the game, driven by keys, against the Linux build ---------------------
@@ -164,14 +179,10 @@ tr -d '\r' <"$run/drvcheck.txt" 2>/dev/null | grep -qx "closed" || bad "closing 
 # sequence (msrand.c, preloaded), so it plays the same game, and one of its
 # frames just before the mark must be the screenshot's game screen.
 run=$work/game
-mkdir -p "$run"
-cp "$build/korvalin-demo-gp2x.exe" "$run/"
 if [ -f "$build/korvalin.daz" ]; then
+  mkdir -p "$run"
   cp "$build/korvalin.daz" "$run/"
-  { (cd "$run" && KORVALIN_RECORD=keys.rec KORVALIN_FRAMETIME=0.0333333 \
-      timeout 240 wine korvalin-demo-gp2x.exe >/dev/null 2>&1); echo $? >"$run/status"; } &
-  prog=$!
-  sleep 0.5
+  start "$run" korvalin-demo-gp2x.exe KORVALIN_RECORD=keys.rec KORVALIN_FRAMETIME=0.0333333
   convert "$root/docs/screenshots/choose.png" -depth 8 "rgb:$work/choose.rgb"
   convert "$root/docs/screenshots/level1.png" -depth 8 "rgb:$work/label.rgb"
   if wid=$(wait_window korvalin-demo-gp2x); then
@@ -192,8 +203,7 @@ if [ -f "$build/korvalin.daz" ]; then
   else
     bad "the game's window did not appear"
   fi
-  wait "$prog"
-  status=$(cat "$run/status" 2>/dev/null)
+  finish "$run"
   [ "$status" = 0 ] || bad "game exit status $status"
   head -1 "$run/zq58.cfg" 2>/dev/null | grep -qx "##GV-ascii-1.0.0" || bad "zq58.cfg not written"
 else
