@@ -33,10 +33,10 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Both suites, then the Windows program under Wine (see test-desktop).
-test: build asan desktop
+test: build asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory test-desktop-only
+	$(MAKE) --no-print-directory desktop test-desktop-only
 
 # Builds everything (the archive korvalin.daz from data/ included) and starts
 # the game in a window. Without a display it says how to run it headless.

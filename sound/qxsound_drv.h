@@ -71,7 +71,9 @@ int drv_sound_Play(void* buffer, int loop);
 int drv_sound_Stop(void* buffer);
 int drv_sound_GetStatus(void* buffer);
 int drv_sound_SetVolume(void* buffer, float v);
-// Pan from the second value, -1 (left) .. 1 (right); the first is unused.
+// Pan from the second value; the first is unused. The mixer takes -1 (left)
+// .. 1 (right); the desktop's DirectSound buffers take (p + 0.6) x 10000
+// hundredths of a decibel.
 int drv_sound_SetPan(void* buffer, float unused, float p);
 // Playback rate in Hz: the desktop's buffers play at it; the mixer keeps it
 // but always mixes at its own rate.

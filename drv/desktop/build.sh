@@ -11,8 +11,8 @@ out=${2:?usage: build.sh <host-build> <desktop-build> [jobs]}
 jobs=${3:-2}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null && ! command -v x86_64-w64-mingw32-g++ >/dev/null; then
-  echo "desktop build: no mingw-w64 cross compiler (g++-mingw-w64-x86-64); skipped"
-  exit 0
+  echo "desktop build: no mingw-w64 cross compiler (g++-mingw-w64-x86-64; make deps installs it)"
+  exit 1
 fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -12,7 +12,6 @@
 #include <time.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 

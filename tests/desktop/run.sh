@@ -17,8 +17,8 @@
 # Screenshots land in <desktop-build>/wine-test/.
 #   run.sh <desktop-build> <linux-build>   (inside an X server: run it under xvfb-run -a)
 set -uo pipefail
-build=$(cd "${1:?usage: run.sh <desktop-build> <linux-build>}" && pwd)
-host=$(cd "${2:?usage: run.sh <desktop-build> <linux-build>}" && pwd)
+build=$(cd "${1:?usage: run.sh <desktop-build> <linux-build>}" && pwd) || exit 1
+host=$(cd "${2:?usage: run.sh <desktop-build> <linux-build>}" && pwd) || exit 1
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$build/wine-test
@@ -26,6 +26,7 @@ rm -rf "$work"
 mkdir -p "$work"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 fail=0
+cx="" cy=""  # where the client area lies on the screen (from the check program)
 note() { echo "desktop test: $*"; }
 bad() { echo "desktop test FAILED: $*"; fail=1; }
 
@@ -185,7 +186,11 @@ if [ -f "$build/korvalin.daz" ]; then
   start "$run" korvalin-demo-gp2x.exe KORVALIN_RECORD=keys.rec KORVALIN_FRAMETIME=0.0333333
   convert "$root/docs/screenshots/choose.png" -depth 8 "rgb:$work/choose.rgb"
   convert "$root/docs/screenshots/level1.png" -depth 8 "rgb:$work/label.rgb"
-  if wid=$(wait_window korvalin-demo-gp2x); then
+  # Every window is centred, so the game's client area lies where the check
+  # program's did.
+  if [ -z "$cx" ]; then
+    bad "no client position to look at the game's window"; wineserver -k 2>/dev/null
+  elif wid=$(wait_window korvalin-demo-gp2x); then
     xdotool windowactivate "$wid" 2>/dev/null
     # The choose screen's "L + R together" line, then the level's "LEVEL 1".
     wait_screen "$work/choose.rgb" "0 160 320 20" "$work/game-choose.png" 90 ||
@@ -211,7 +216,7 @@ else
 fi
 
 # The same recorded input on the Linux build.
-if [ -f "$run/keys.rec" ] && [ -x "$host/korvalin" ] && [ -f "$work/game-level.png" ] && [ -n "${cx:-}" ]; then
+if [ -f "$run/keys.rec" ] && [ -f "$work/game-level.png" ] && [ -n "$cx" ]; then
   tr -d '\r' <"$run/keys.rec" >"$work/keys.replay"
   # The update at which Page Down (bit 0x20000) first shows; the game draws
   # at most one frame per update, so the screenshot's frame lies before it.
@@ -253,7 +258,7 @@ PY
     fi
   fi
 else
-  bad "no recording, Linux build, level screenshot or client position to compare"
+  bad "no recording or level screenshot to compare"
 fi
 
 wineserver -k 2>/dev/null  # this prefix's server only
