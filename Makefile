@@ -24,9 +24,16 @@ deps:
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 
+# The Linux program, and the Windows one too where the mingw-w64 cross
+# compiler is installed (make deps installs it).
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null || command -v x86_64-w64-mingw32-g++ >/dev/null; then \
+	  drv/desktop/build.sh $(BUILD) $(DESKTOP_BUILD) $(JOBS); \
+	else \
+	  echo "no mingw-w64 cross compiler: the Windows program is not built"; \
+	fi
 
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON >/dev/null
@@ -36,7 +43,7 @@ asan: deps
 test: build asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory desktop test-desktop-only
+	$(MAKE) --no-print-directory test-desktop-only
 
 # Builds everything (the archive korvalin.daz from data/ included) and starts
 # the game in a window. Without a display it says how to run it headless.
@@ -63,8 +70,9 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQX_BENCH=ON -DQX_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
-# The Windows program (cross-compiled with mingw-w64, packages in
-# deps/desktop.txt), and its test under Wine on Xvfb against the Linux build.
+# The Windows program alone (cross-compiled with mingw-w64, packages in
+# deps/desktop.txt; fails without the cross compiler), and its test under Wine
+# on Xvfb against the Linux build.
 desktop: build
 	drv/desktop/build.sh $(BUILD) $(DESKTOP_BUILD) $(JOBS)
 

@@ -3,10 +3,11 @@
 // stored it, reported in game screen pixels. Typed characters are not
 // reported: the mapped keys are buttons.
 //
-// The keys held make a button word of the console's bits (the stick's
-// directions as separate contacts, even for a diagonal), which goes through
-// the console's own mapping onto key codes: the game sees exactly the codes of
-// the desktop key table, and the word is what recorded input files hold. As on
+// The keys held make the console's button word (two arrow keys held together
+// are the stick's diagonal contact, as the console reports it), which goes
+// through the console's own mapping onto key codes: the game sees exactly the
+// codes of the desktop key table, and the word is what recorded input files
+// hold. As on
 // the host build, such a file can stand in for the keyboard
 // (KORVALIN_REPLAY), the input of every update can be written to one
 // (KORVALIN_RECORD), the game can advance by a fixed frame time
@@ -63,7 +64,7 @@ uint32_t keyboard_word() {
             if ((GetAsyncKeyState(k.vk) & 0x8000) || went_down[k.vk]) w |= k.bits;
     }
     memset(went_down, 0, sizeof went_down);
-    return w;
+    return drv_input_StickContacts(w);
 }
 
 // With a fixed frame time the game no longer follows the clock; waiting keeps

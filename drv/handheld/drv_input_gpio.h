@@ -33,6 +33,10 @@ enum {
 // down (codes at or beyond n are left out).
 void drv_input_MapButtons(uint32_t word, unsigned char* states, int n);
 
+// A word made from separate direction keys as the stick reports it: two
+// neighbouring directions held together become their diagonal's own contact.
+uint32_t drv_input_StickContacts(uint32_t word);
+
 // The descriptor of the button device, -1 while it is not open.
 extern int stickfd;
 

@@ -36,3 +36,15 @@ void drv_input_MapButtons(uint32_t word, unsigned char* states, int n) {
     for (const button_key& b : button_keys)
         if ((word & b.bits) && b.code < n) states[b.code] = 1;
 }
+
+uint32_t drv_input_StickContacts(uint32_t word) {
+    static const uint32_t diagonals[4][3] = {
+        {GP2X_UP, GP2X_LEFT, GP2X_UPLEFT},
+        {GP2X_UP, GP2X_RIGHT, GP2X_UPRIGHT},
+        {GP2X_DOWN, GP2X_LEFT, GP2X_DOWNLEFT},
+        {GP2X_DOWN, GP2X_RIGHT, GP2X_DOWNRIGHT},
+    };
+    for (const auto& d : diagonals)
+        if ((word & d[0]) && (word & d[1])) word = (word & ~(d[0] | d[1])) | d[2];
+    return word;
+}

@@ -58,16 +58,7 @@ uint32_t drv_host_ButtonWord(const unsigned char* keys, int n) {
     uint32_t w = 0;
     for (const host_key& k : host_keys)
         if (k.key < n && keys[k.key]) w |= k.bits;
-    // The stick reports a diagonal as one contact of its own.
-    static const uint32_t diagonals[4][3] = {
-        {GP2X_UP, GP2X_LEFT, GP2X_UPLEFT},
-        {GP2X_UP, GP2X_RIGHT, GP2X_UPRIGHT},
-        {GP2X_DOWN, GP2X_LEFT, GP2X_DOWNLEFT},
-        {GP2X_DOWN, GP2X_RIGHT, GP2X_DOWNRIGHT},
-    };
-    for (const auto& d : diagonals)
-        if ((w & d[0]) && (w & d[1])) w = (w & ~(d[0] | d[1])) | d[2];
-    return w;
+    return drv_input_StickContacts(w);
 }
 
 static unsigned mouse_bit(int sdl_button) {
