@@ -138,7 +138,9 @@ static void became_inactive(HWND hwnd) {
 
 static void set_button(int index, int down, LPARAM lp) {
     int x = (short)LOWORD(lp), y = (short)HIWORD(lp);
-    if (drv_win_OnScreen(x, y)) winmouse_Buttons[index] = (unsigned char)down;
+    if (!drv_win_OnScreen(x, y)) return;
+    winmouse_Buttons[index] = (unsigned char)down;
+    if (down) drv_win_ButtonWentDown(index);
 }
 
 static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -208,6 +210,7 @@ static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             int x = (short)LOWORD(lp), y = (short)HIWORD(lp);
             if (drv_win_OnScreen(x, y)) {
                 winmouse_Buttons[0] = 1;
+                drv_win_ButtonWentDown(0);
             } else {
                 // Dragging by the skin: as if the caption had been pressed.
                 ReleaseCapture();

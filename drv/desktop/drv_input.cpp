@@ -50,8 +50,12 @@ const KeyMap kKeys[] = {
 // still seen once.
 unsigned char went_down[256];
 
-// The button word of the current update.
+// Mouse buttons that went down since the last update.
+unsigned char button_went_down[4];
+
+// The button word and the mouse buttons of the current update.
 uint32_t current_word = 0;
+unsigned char current_buttons[4];
 
 bool pacing = true;
 DWORD next_deadline = 0;  // timeGetTime milliseconds
@@ -95,9 +99,15 @@ void drv_win_KeyWentDown(int vk, LPARAM lp) {
     if (vk >= 0 && vk < 256) went_down[vk] = 1;
 }
 
+void drv_win_ButtonWentDown(int index) {
+    if (index >= 0 && index < 4) button_went_down[index] = 1;
+}
+
 void drv_input_Init(void* arg) {
     CDebug::__nil__("drv_input_Init(%x)", (unsigned)(uintptr_t)arg);
     memset(went_down, 0, sizeof went_down);
+    memset(button_went_down, 0, sizeof button_went_down);
+    memset(current_buttons, 0, sizeof current_buttons);
     current_word = 0;
     drv_host_InitSession();
     const char* pace = getenv("KORVALIN_PACE");
@@ -124,8 +134,11 @@ void drv_input_Update() {
     // The pointer is recorded in game screen pixels, as the game reads it; a
     // replayed pointer is not used, the pointer stays the window's.
     drv_host_sFRAME live = {keyboard_word(), winmouse_dims[0] - DRV_SCREEN_X0, winmouse_dims[1] - DRV_SCREEN_Y0, 0};
-    for (int b = 0; b < 4; b++)
-        if (winmouse_Buttons[b]) live.mousebuttons |= 1u << b;
+    for (int b = 0; b < 4; b++) {
+        current_buttons[b] = winmouse_Buttons[b] || button_went_down[b];
+        if (current_buttons[b]) live.mousebuttons |= 1u << b;
+    }
+    memset(button_went_down, 0, sizeof button_went_down);
     current_word = drv_host_NextFrame(live).buttons;
     pace_frame();
     qxinput_UpdateDevices();
@@ -153,5 +166,5 @@ void drv_input_mouse_GetPosition(int* xyz) {
 void drv_input_mouse_GetButtonStates(unsigned char* states, int n) {
     if (!states || n <= 0) return;
     memset(states, 0, (size_t)n);
-    memcpy(states, winmouse_Buttons, n < 4 ? (size_t)n : 4);
+    memcpy(states, current_buttons, n < 4 ? (size_t)n : 4);
 }

@@ -31,3 +31,7 @@ void drv_win_PumpMessages();
 // A key went down (WM_KEYDOWN): it counts as down in the next key state
 // reading even when it is released again before that reading.
 void drv_win_KeyWentDown(int vk, LPARAM lp);
+// A mouse button (0 left, 1 right, 2 middle) went down on the game screen: it
+// counts as down in the next update even when it is up again before it (a
+// touchpad's tap sends both at once).
+void drv_win_ButtonWentDown(int index);

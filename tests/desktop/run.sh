@@ -103,9 +103,10 @@ if wid=$(wait_window qx_desktop_check); then
   for k in Up Left Down Right F1 F2 a b x y Prior Next space Tab Return Escape z; do tap "$k"; done
   if set -- $(tr -d '\r' <"$run/drvcheck.txt" 2>/dev/null | grep '^client: ') && [ $# = 3 ]; then
     x0=$2 y0=$3
-    # A click on the game screen at game screen pixel (100, 50).
+    # A click on the game screen at game screen pixel (100, 50), down and up
+    # at once like a touchpad's tap.
     xdotool mousemove $((x0 + 158 + 100)) $((y0 + 126 + 50)); sleep 0.3
-    xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.5
+    xdotool click 1; sleep 0.5
     # A drag by the skin, 40 right and 30 down.
     xdotool mousemove $((x0 + 60)) $((y0 + 60)); sleep 0.3
     xdotool mousedown 1; sleep 0.3
