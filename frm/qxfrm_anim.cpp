@@ -37,15 +37,6 @@ void report_missing(int line, const char* name) {
                           qxfile_GetFullPath(name ? name : ""));
 }
 
-// Pixel coordinate of a float position: truncated; NaN and far values are
-// kept where the int conversion is defined.
-int to_pixel(float v) {
-    if (!(v == v)) return 0;
-    if (v > 16777216.0f) return 16777216;
-    if (v < -16777216.0f) return -16777216;
-    return (int)v;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- life
@@ -501,8 +492,8 @@ int CAnim::Message(const char* text) {
     } else if (has(text, "xypos")) {
         qx3d::CVec2<float> p(0, 0);
         if (GetValue_Vec2f(text, p)) {
-            m_xpos = to_pixel(p.x);
-            m_ypos = to_pixel(p.y);
+            m_xpos = qxfrm_ClampCoord(p.x);
+            m_ypos = qxfrm_ClampCoord(p.y);
         }
     } else if (has(text, "xpos")) {
         GetValue_INT(text, m_xpos);
@@ -590,25 +581,18 @@ int CLayerAnim::ParseMsg(const char* key) {
 
 void CLayerAnim::Action(float dt) {
     CActor::Action(dt);
-    m_anim.SetXPos(to_pixel(m_pos.x));
-    m_anim.SetYPos(to_pixel(m_pos.y));
+    m_anim.SetXPos(qxfrm_ClampCoord(m_pos.x));
+    m_anim.SetYPos(qxfrm_ClampCoord(m_pos.y));
     m_anim.Action(dt);
 }
 
 void CLayerAnim::Draw(int dest) {
     if (!m_ready || !m_visible) return;
     if (m_parent) {
-        float x = m_pos.x, y = m_pos.y;
-        if (m_parent->m_viewangle != 0) {
-            float c = m_parent->m_viewcos, s = m_parent->m_viewsin;
-            float rx = x * c - y * s, ry = x * s + y * c;
-            x = rx;
-            y = ry;
-        }
-        x += m_parent->m_pos.x;
-        y += m_parent->m_pos.y;
-        m_anim.SetXPos(to_pixel(x));
-        m_anim.SetYPos(to_pixel(y));
+        float x, y;
+        PositionOnParent(x, y);
+        m_anim.SetXPos(qxfrm_ClampCoord(x));
+        m_anim.SetYPos(qxfrm_ClampCoord(y));
     }
     m_anim.Draw(dest);
 }

@@ -10,15 +10,6 @@
 #include "sys/qxdebug.h"
 #include "util/getvalue.h"
 
-namespace {
-int to_pixel(float v) {
-    if (!(v == v)) return 0;
-    if (v > 16777216.0f) return 16777216;
-    if (v < -16777216.0f) return -16777216;
-    return (int)v;
-}
-}  // namespace
-
 CLayerFloatingText::CLayerFloatingText() {
     memset(&m_font, 0, sizeof m_font);
     m_font.xscale = m_font.yscale = 1.0f;
@@ -102,18 +93,9 @@ int CLayerFloatingText::ParseMsg(const char* key) {
 void CLayerFloatingText::Draw(int dest) {
     if (!m_ready || !m_visible || !m_text) return;
     qxgfx_cur_font = m_font.gfx ? &m_font : nullptr;
-    float fx = m_pos.x, fy = m_pos.y;
-    if (m_parent) {
-        if (m_parent->m_viewangle != 0) {
-            float c = m_parent->m_viewcos, s = m_parent->m_viewsin;
-            float rx = fx * c - fy * s, ry = fx * s + fy * c;
-            fx = rx;
-            fy = ry;
-        }
-        fx += m_parent->m_pos.x;
-        fy += m_parent->m_pos.y;
-    }
-    int x = to_pixel(fx), y = to_pixel(fy);
+    float fx, fy;
+    PositionOnParent(fx, fy);
+    int x = qxfrm_ClampCoord(fx), y = qxfrm_ClampCoord(fy);
     qxgfx_text_rect.left = x;
     long long right = (long long)x + m_xsize;
     if (right > INT32_MAX) right = INT32_MAX;

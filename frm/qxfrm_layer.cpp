@@ -223,19 +223,22 @@ bool CLayer::PrepareDraw(float& x, float& y, bool need_ready) {
         m_blitfx.scale_x = m_scale.x;
         m_blitfx.scale_y = m_scale.y;
     }
+    PositionOnParent(x, y);
+    return true;
+}
+
+void CLayer::PositionOnParent(float& x, float& y) const {
     x = m_pos.x;
     y = m_pos.y;
-    if (m_parent) {
-        if (m_parent->m_viewangle != 0) {
-            float c = m_parent->m_viewcos, s = m_parent->m_viewsin;
-            float rx = x * c - y * s, ry = x * s + y * c;
-            x = rx;
-            y = ry;
-        }
-        x += m_parent->m_pos.x;
-        y += m_parent->m_pos.y;
+    if (!m_parent) return;
+    if (m_parent->m_viewangle != 0) {
+        float c = m_parent->m_viewcos, s = m_parent->m_viewsin;
+        float rx = x * c - y * s, ry = x * s + y * c;
+        x = rx;
+        y = ry;
     }
-    return true;
+    x += m_parent->m_pos.x;
+    y += m_parent->m_pos.y;
 }
 
 void CLayer::begin_clip() {

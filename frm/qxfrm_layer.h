@@ -36,6 +36,9 @@ public:
     // need_ready); otherwise applies the rotation and scale flags and gives
     // the drawing position (relative to the parent, rotated by its angle).
     bool PrepareDraw(float& x, float& y, bool need_ready = true);
+    // The layer's drawing position: its own, turned by the parent's view
+    // angle and moved by the parent's position when it has a parent.
+    void PositionOnParent(float& x, float& y) const;
     // Calls draw(x, y) at the position, through the clip rectangle when
     // clipping is on (the virtual display is pushed, set and popped around it).
     template <class F>

@@ -15,15 +15,6 @@
 namespace {
 const char* SOURCE = "frm/qxfrm_mousepointer";
 const int NAME_BUF = 256;
-
-// Pixel coordinate of a script value; NaN and far values stay where the int
-// conversion is defined.
-int to_pixel(float v) {
-    if (!(v == v)) return 0;
-    if (v > 16777216.0f) return 16777216;
-    if (v < -16777216.0f) return -16777216;
-    return (int)v;
-}
 }  // namespace
 
 // ---------------------------------------------------------------- CMouse
@@ -82,8 +73,8 @@ int CMousePointer::Message(const char* msg) {
     } else if (strstr(msg, "mouse.xypos")) {
         qx3d::CVec2<float> p(0, 0);
         if (GetValue_Vec2f(msg, p)) {
-            qxinput_MouseX = to_pixel(p.x);
-            qxinput_MouseY = to_pixel(p.y);
+            qxinput_MouseX = qxfrm_ClampCoord(p.x);
+            qxinput_MouseY = qxfrm_ClampCoord(p.y);
             SetPos(qxinput_MouseX, qxinput_MouseY);
         }
     } else if (strstr(msg, "mouse.anim.")) {
@@ -117,5 +108,5 @@ void CMousePointer::Action(float dt) {
 
 void CMousePointer::Draw(int dst) {
     if (!m_shown) return;
-    m_pointer->Draw(dst, to_pixel(m_pos.x), to_pixel(m_pos.y));
+    m_pointer->Draw(dst, qxfrm_ClampCoord(m_pos.x), qxfrm_ClampCoord(m_pos.y));
 }
