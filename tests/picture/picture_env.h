@@ -1,25 +1,14 @@
-// Shared set-up of the picture layer tests: the 320 x 240 x 16 display on
-// SDL's dummy driver, a state whose factory takes the messages, PNG fixtures
-// written per test, the trace and the message-box log captured per test.
+// Shared set-up of the picture layer tests (tests/display_env.h) with a
+// layer class that deletes by message during the factory's pass.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "file/qxfile.h"
-#include "frm/qxfrm_layer.h"
-#include "frm/qxfrm_root.h"
-#include "gfx/qxgfx.h"
-#include "tests/gfx/png_fixture.h"
+#include "tests/display_env.h"
 
 namespace picture {
+
+using namespace testenv;
 
 // A layer that deletes by message while the factory's pass runs.
 struct Deleter : CLayer {
@@ -60,106 +49,22 @@ struct Root : CRoot {
     CRoot* CreateStateByName(const char*) override { return new State; }
 };
 
-inline std::vector<std::string>* trace_lines = nullptr;
-
-inline void trace_sink(const char* fmt, va_list args) {
-    char buf[2048];
-    vsnprintf(buf, sizeof buf, fmt, args);
-    if (trace_lines) trace_lines->push_back(buf);
-}
-
-const uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF, BLACK = 0,
-               MAGENTA = 0xFF00FF, YELLOW = 0xFFFF00;
-
-class PictureTest : public ::testing::Test {
+class PictureTest : public testenv::DisplayTest<Root, State> {
 protected:
-    Root root;
-    State* state = nullptr;
-    std::vector<std::string> trace;
-    std::string prefix;  // of this test's files
-    int base_gfx = 0;    // buffers in use before the test (the system font)
+    int base_gfx = 0;  // buffers in use before the test (the system font)
 
     void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        prefix = std::string(info->test_suite_name()) + "_" + info->name() + "_";
-        snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "%slog.txt", prefix.c_str());
-        remove(CDebug::m_filename);
-        trace_lines = &trace;
-        CDebug::SetTraceSink(trace_sink);
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        qxgfx_Init(nullptr);
-        ASSERT_EQ(qxgfx_SetDisplayMode(320, 240, 16, false, 0), 0);
+        OpenDisplay();
+        if (HasFatalFailure()) return;
         base_gfx = qxgfx_GetNumGfx();
-        CRoot::ResetClassState();
-        root.SetNewState("s");
-        state = static_cast<State*>(root.GetStateObject());
-        CLayer::last_position = qx3d::CVec2<float>(0, 0);
-        qxgfx_ClearScreen(BLACK, nullptr);
+        EnterState();
     }
-    void TearDown() override {
-        delete CRoot::m_current_state;
-        CRoot::ResetClassState();
-        CActor::gl_root = nullptr;
-        qxgfx_Exit();
-        CDebug::SetTraceSink(nullptr);
-        trace_lines = nullptr;
-    }
+    void TearDown() override { CloseDisplay(); }
 
-    void send(const std::string& msg) { state->SendMsg(msg.c_str()); }
-    CLayer* layer(const char* name) { return state->factory.FindLayer(name); }
-    template <class T>
-    T* as(const char* name) {
-        return dynamic_cast<T*>(layer(name));
-    }
-
-    // One frame as a state runs it: messages, actions, then a fresh back
-    // buffer cleared to `bg` and every layer drawn.
-    void frame(float dt, uint32_t bg = BLACK) {
-        state->Action(dt);
-        qxgfx_ClearScreen(bg, nullptr);
-        state->factory.Draw(0);
-    }
-    void draw(uint32_t bg = BLACK) {
-        qxgfx_ClearScreen(bg, nullptr);
-        state->factory.Draw(0);
-    }
-
-    // A picture file of this test; returns its name.
-    std::string png(const char* name, int w, int h, const std::vector<uint32_t>& px) {
-        std::string file = prefix + name;
-        EXPECT_TRUE(fixture::write_file(file, fixture::encode(fixture::rgb(w, h, px))));
-        return file;
-    }
-    std::string solid(const char* name, int w, int h, uint32_t c) {
-        return png(name, w, h, std::vector<uint32_t>((size_t)w * h, c));
-    }
-
-    // The pixel of a buffer as 0x00RRGGBB of the 16-bit display; colours are
-    // compared after the same conversion.
-    static uint32_t px(int id, int x, int y) {
-        _surface s;
-        unsigned char* p = qxgfx_GetGFXptr(id, &s);
-        if (!p || x < 0 || y < 0 || x >= s.width || y >= s.height) return 0xDEADBEEF;
-        return qxgfx_PixelToColor(*(uint16_t*)(p + y * s.pitch + x * 2), 16);
-    }
-    static uint32_t c16(uint32_t c) { return qxgfx_PixelToColor(qxgfx_ColorToPixel(c, 16), 16); }
-    static uint32_t screen(int x, int y) { return px(0, x, y); }
     static void fill(int id, uint32_t c) { qxgfx_ClearGfx(id, c, nullptr); }
     static void plot(int id, int x, int y, uint32_t c) {
         _RECT r{x, y, x + 1, y + 1};
         qxgfx_ClearGfx(id, c, &r);
-    }
-
-    std::string log() {
-        std::ifstream f(CDebug::m_filename);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
-    bool traced(const std::string& text) {
-        for (const std::string& t : trace)
-            if (t.find(text) != std::string::npos) return true;
-        return false;
     }
 };
 
