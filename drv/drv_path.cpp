@@ -1,7 +1,7 @@
-// Path queries of the desktop: the working directory and the program's name,
-// each written to the debug log as it is asked for; "\" becomes "/".
-#include <direct.h>
-
+// Path queries of every platform: the working directory and the program's
+// name, each written to the debug log as it is asked for; "\" (the desktop's
+// separator) becomes "/". The working directory comes from the platform's
+// half of the log (drv_debug_GetCwd).
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +18,7 @@ static int finish(char* dst) {
 int drv_path_app_dir(char* dst, int size) {
     if (!dst || size <= 0) return 0;
     dst[0] = 0;
-    if (size > 1 && _getcwd(dst, size - 1)) {
+    if (size > 1 && drv_debug_GetCwd(dst, size - 1)) {
         size_t len = strlen(dst);
         if (len == 0 || (dst[len - 1] != '/' && dst[len - 1] != '\\')) {
             dst[len] = '/';
