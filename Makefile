@@ -8,6 +8,10 @@ DESKTOP_BUILD ?= build-desktop
 BENCH_BUILD ?= build-bench
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell cat deps/*.txt | sed 's/\#.*//' | tr -s ' \n' ' ')
+# Where ccache is installed, compiles go through it; paths below the checkout
+# are taken relative, so other checkouts of the project share its cache.
+CCACHE := $(shell command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR ?= $(CURDIR)
 
 .PHONY: all deps build test test-only asan play fuzz bench desktop test-desktop test-desktop-only clean
 
@@ -27,7 +31,7 @@ deps:
 # The Linux program, and the Windows one too where the mingw-w64 cross
 # compiler is installed (make deps installs it).
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null || command -v x86_64-w64-mingw32-g++ >/dev/null; then \
 	  drv/desktop/build.sh $(BUILD) $(DESKTOP_BUILD) $(JOBS); \
@@ -36,7 +40,7 @@ build: deps
 	fi
 
 asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN_BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # Both suites, then the Windows program under Wine (see test-desktop).
