@@ -68,7 +68,7 @@ void report(const std::string& text) {
 bool is_fault(const char* text) {
     static const char* words[] = {"rror",    "not found", "nvalid",  "issing", "arning",
                                   "failed",  "cannot",    "unknown", "Unknown", "Exception",
-                                  "too long", "no argument"};
+                                  "too long", "too deep", "no argument"};
     for (const char* w : words)
         if (strstr(text, w)) return true;
     return false;
@@ -174,6 +174,7 @@ std::string next_script;  // --state: the script the next state runs instead of 
 struct State : CRoot {
     std::string name;
     std::string script;
+    bool ran_script = false;  // root.initstate later runs the state's own script
     Factory factory;
     explicit State(const char* n) : name(n), script(next_script) {}
 
@@ -213,7 +214,8 @@ struct State : CRoot {
     }
     void InitState(const char* n) override {
         qxfile_SetCurDir(qxfile_GetPath(1));
-        if (!script.empty()) {
+        if (!script.empty() && !ran_script) {
+            ran_script = true;
             // Relative names in the script are found beside it.
             size_t slash = script.rfind('/');
             if (slash != std::string::npos) qxfile_SetCurDir(script.substr(0, slash + 1).c_str());
