@@ -12,6 +12,8 @@
       lists handlers whose string literals must appear in a code span of the
       section the comment stands in, and every Message/ParseMsg of frm/ and
       game/ must be listed by one.
+  docs_test.py links --doc D...
+      Every link of the documents to a heading or to a file leads somewhere.
   docs_test.py tutorial --doc D --build B --work W [--replay R]
       Runs every "sh" block of the tutorial, in order, in one shell, with the
       tools of the build B; HOME is a fresh folder below W, and the checkout the
@@ -242,6 +244,29 @@ def run_keys(a):
     fail(problems)
 
 
+def anchor(heading):
+    """The anchor a markdown renderer (GitHub's) gives a heading."""
+    h = heading.strip().lower().replace("`", "")
+    h = re.sub(r"[^\w\- ]", "", h)
+    return h.replace(" ", "-")
+
+
+def broken_links(doc, text):
+    """Links to a heading of this document or to a file beside it that do not lead anywhere."""
+    anchors = {anchor(m.group(1)) for m in re.finditer(r"^#+ (.*)$", text, re.M)}
+    problems = []
+    for m in re.finditer(r"\]\(([^)\s]+)\)", text):
+        target = m.group(1)
+        if target.startswith("#"):
+            if target[1:] not in anchors:
+                problems.append("%s: link to a missing heading: %s" % (doc, target))
+        elif "://" not in target:
+            path = os.path.join(os.path.dirname(doc), target.split("#")[0])
+            if not os.path.exists(path):
+                problems.append("%s: link to a missing file: %s" % (doc, target))
+    return problems
+
+
 # ------------------------------------------------------------ tutorial
 
 
@@ -273,8 +298,8 @@ def run_tutorial(a):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("what", choices=["examples", "keys", "tutorial"])
-    p.add_argument("--doc", required=True)
+    p.add_argument("what", choices=["examples", "keys", "tutorial", "links"])
+    p.add_argument("--doc", required=True, nargs="+")
     p.add_argument("--stage")
     p.add_argument("--daz")
     p.add_argument("--check")
@@ -283,6 +308,13 @@ def main():
     p.add_argument("--build")
     p.add_argument("--replay")
     a = p.parse_args()
+    if a.what == "links":
+        problems = []
+        for doc in a.doc:
+            problems += broken_links(doc, open(doc, encoding="utf-8").read())
+        print("links of %d documents checked" % len(a.doc))
+        fail(problems)
+    a.doc = a.doc[0]
     {"examples": run_examples, "keys": run_keys, "tutorial": run_tutorial}[a.what](a)
 
 
