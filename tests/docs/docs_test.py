@@ -9,9 +9,10 @@
   docs_test.py keys --doc D --source SRC
       Every key the engine's message handlers test for must be named in the
       reference: each "<!-- keys: <file> <function or table[]>... -->" comment
-      lists handlers whose string literals must appear in a code span of the
-      section the comment stands in, and every Message/ParseMsg of frm/ and
-      game/ must be listed by one.
+      lists handlers whose string literals (theirs and those of the functions
+      of the same file they call) must appear in a code span of the section
+      the comment stands in, and every Message/ParseMsg of frm/ and game/ must
+      be listed by one. A new key or handler thus needs only the reference.
   docs_test.py links --doc D...
       Every link of the documents to a heading or to a file leads somewhere.
   docs_test.py tutorial --doc D --build B --work W [--replay R]
@@ -161,6 +162,28 @@ def function_body(source, name):
     return None
 
 
+def with_helpers(source, name, body):
+    """The body of a handler and of every function of the same file it calls
+    (methods of its own class and free functions), transitively: a key may be
+    tested for in a helper."""
+    cls = name.split("::")[0] + "::" if "::" in name else ""
+    seen, todo, bodies = {name}, [body], []
+    while todo:
+        b = todo.pop()
+        bodies.append(b)
+        code = re.sub(r'"(?:[^"\\]|\\.)*"', '""', b)  # no calls inside texts
+        for call in re.findall(r"(?<![\w.>:])([A-Za-z_]\w*)\s*\(", code):
+            for candidate in ([cls + call] if cls else []) + [call]:
+                if candidate in seen:
+                    continue
+                found = function_body(source, candidate)
+                if found:
+                    seen.add(candidate)
+                    todo.append(found)
+                    break
+    return "\n".join(bodies)
+
+
 def literals(body):
     """The key words a handler tests for: its string literals, without the
     diagnostic ones, format strings, leading dots, trailing '=' or blanks."""
@@ -224,7 +247,7 @@ def run_keys(a):
                 problems.append("%s: %s has no %s" % (a.doc, path, name))
                 continue
             claimed.add((path, name))
-            for w in literals(body):
+            for w in literals(with_helpers(source, name, body)):
                 count += 1
                 if not documented(w, section):
                     head = section.split("\n", 1)[0]
