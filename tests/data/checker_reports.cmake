@@ -12,7 +12,9 @@ file(APPEND ${WORKDIR}/stage/gp2x-data/choose/state.cfg
   "waveplayer.add file=/gp2x-data/common/sfx/nosuch.wav alias=zz\n"
   "varmgr.IF lives THEN x\n"
   "layer.demo.tempo=3\n"
-  "layer.pic.xpos=%NOSUCHVAR%\n")
+  "layer.pic.xpos=%NOSUCHVAR%\n"
+  "layer.nosuchlayer.visible=true\n"
+  "nosuchobject.key=1\n")
 file(READ ${WORKDIR}/stage/gp2x-data/levelinit/level1.cfg level)
 string(REPLACE "lines=2" "lines=0" level "${level}")
 string(REPLACE "map=\"ZZMM  PPOO\"" "map=ZZMM" level "${level}")
@@ -39,6 +41,8 @@ foreach(want
     "Syntax error Message=varmgr.IF lives THEN x"
     "the playfield has no such key: .tempo=3"
     "unknown variable %NOSUCHVAR%"
+    "no layer takes the message: layer.nosuchlayer.visible=true"
+    "no object takes the message: nosuchobject.key=1"
     "(level 1): line target must be 1 or more"
     "(level 1): map row is not 10 cells"
     "no section LinesDone"

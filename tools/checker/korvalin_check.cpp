@@ -190,9 +190,18 @@ struct State : CRoot {
             return 1;
         }
         // Reached only when neither the root nor a global object took the
-        // text: the layers are its last chance, and the game drops it silently.
+        // text: the layers are its last chance, and the game drops it silently,
+        // as it drops a key for a layer name that no layer has.
+        if (strncmp(msg, "layer.", 6) == 0 && strncmp(msg + 6, "create", 6) != 0 &&
+            strncmp(msg + 6, "delete", 6) != 0 && !addressed_layer(msg + 6))
+            report(std::string("no layer takes the message: ") + msg);
         if (!factory.Message(msg)) report(std::string("no object takes the message: ") + msg);
         return 1;
+    }
+    bool addressed_layer(const char* text) {
+        for (int i = 0; i < factory.m_layers.Count(); i++)
+            if (factory.m_layers[i] && factory.m_layers[i]->ExtractMessage(text)) return true;
+        return false;
     }
     CActor* FindActor(const char* n) override { return factory.FindLayer(n); }
     // A name that no variable has leaves the rest of the line unsubstituted.
@@ -500,14 +509,17 @@ int check_game(Root& root) {
     return levels;
 }
 
-// --state: every script in a fresh state of its own, after the variables and
-// timed events of the one before are cleared; its state requests are checked
-// (an unknown name is reported), not followed.
+// --state: every script in a fresh state of its own, after the variables,
+// timed events and waiting messages of the one before are cleared; its state
+// requests are checked (an unknown name is reported), not followed.
 void check_scripts(Root& root, const std::vector<std::pair<std::string, std::string>>& scripts) {
     static const char* known[] = {"startup", "choose", "levelinit", "exit"};
     for (const auto& s : scripts) {
+        // Nothing of the script before reaches this one: no variable, no
+        // timed event, no message still waiting for delivery.
         varmgr.Message("varmgr.clear");
         eventmgr.Message("eventmgr.clear");
+        while (char* m = CRoot::m_msg_queue.GetFront()) free(m);
         next_script = s.second;
         std::string label = s.second + " (state " + s.first + ")";
         where = label;
