@@ -12,7 +12,9 @@
       lists handlers whose string literals (theirs and those of the functions
       of the same file they call) must appear in a code span of the section
       the comment stands in, and every Message/ParseMsg of frm/ and game/ must
-      be listed by one. A new key or handler thus needs only the reference.
+      be listed by one, and each key must be used by an example ("cfg" or
+      "file:" block) of that section ("<!-- names: ... -->" lists words that
+      need no example). A new key or handler thus needs only the reference.
   docs_test.py links --doc D...
       Every link of the documents to a heading or to a file leads somewhere.
   docs_test.py tutorial --doc D --build B --work W [--replay R]
@@ -51,6 +53,21 @@ def fenced_blocks(text):
         blocks.append((info, start + 1, "\n".join(body) + "\n"))
         i += 1
     return blocks
+
+
+def headings(text):
+    """(offset, level, title) of every heading outside fenced blocks (a shell
+    or script comment inside an example is no heading)."""
+    found, fenced, pos = [], False, 0
+    for line in text.split("\n"):
+        if re.match(r"^\s*```", line):
+            fenced = not fenced
+        elif not fenced:
+            m = re.match(r"^(#+) (.*)$", line)
+            if m:
+                found.append((pos, len(m.group(1)), m.group(2)))
+        pos += len(line) + 1
+    return found
 
 
 def fail(messages):
@@ -204,7 +221,7 @@ def literals(body):
 def sections(text):
     """(start, end) offsets of the section around each offset: from the
     nearest heading above to the next heading of the same or a higher level."""
-    heads = [(m.start(), len(m.group(1))) for m in re.finditer(r"^(#+) ", text, re.M)]
+    heads = [(pos, level) for pos, level, _ in headings(text)]
 
     def around(pos):
         above = [h for h in heads if h[0] <= pos]
@@ -217,13 +234,17 @@ def sections(text):
     return around
 
 
-def documented(word, section):
-    spans = re.findall(r"`([^`\n]+)`", section)
-    # A word that begins (ends) with a letter must not continue a longer word.
+def word_in(word, text, numbered=False):
+    """Whether text holds the word, not as part of a longer word (a word that
+    begins or ends with a letter must not continue one); numbered: a number
+    may follow ("block" in "block1.gfx")."""
     head = r"(?<![A-Za-z0-9_])" if word[0].isalnum() else ""
-    tail = r"(?![A-Za-z0-9_])" if word[-1].isalnum() else ""
-    pat = re.compile(head + re.escape(word) + tail)
-    return any(pat.search(s) for s in spans)
+    tail = (r"(?![A-Za-z_])" if numbered else r"(?![A-Za-z0-9_])") if word[-1].isalnum() else ""
+    return re.search(head + re.escape(word) + tail, text) is not None
+
+
+def documented(word, section):
+    return any(word_in(word, span) for span in re.findall(r"`([^`\n]+)`", section))
 
 
 def run_keys(a):
@@ -232,10 +253,16 @@ def run_keys(a):
     problems = []
     claimed = set()
     count = 0
-    for m in re.finditer(r"<!--\s*keys:\s*(\S+)\s+(.*?)-->", text, re.S):
-        path, names = m.group(1), m.group(2).split()
+    for m in re.finditer(r"<!--\s*(keys|names):\s*(\S+)\s+(.*?)-->", text, re.S):
+        path, names = m.group(2), m.group(3).split()
         start, end = around(m.start())
         section = text[start:end]
+        # Keys need an example in their section as well; mere names (the
+        # colours) do not.
+        examples = None
+        if m.group(1) == "keys":
+            examples = "\n".join(b for info, _, b in fenced_blocks(section)
+                                  if info in ("cfg", "cfg-error") or info.startswith("file:"))
         try:
             source = open(os.path.join(a.source, path), encoding="utf-8").read()
         except OSError:
@@ -249,9 +276,12 @@ def run_keys(a):
             claimed.add((path, name))
             for w in literals(with_helpers(source, name, body)):
                 count += 1
+                head = section.split("\n", 1)[0]
                 if not documented(w, section):
-                    head = section.split("\n", 1)[0]
                     problems.append("%s: \"%s\" (%s, %s) is not in a code span of the section \"%s\"" %
+                                    (a.doc, w, path, name, head))
+                elif examples is not None and not word_in(w, examples, numbered=True):
+                    problems.append("%s: \"%s\" (%s, %s) has no example in the section \"%s\"" %
                                     (a.doc, w, path, name, head))
     for folder in ("frm", "game"):
         for f in sorted(os.listdir(os.path.join(a.source, folder))):
@@ -276,7 +306,7 @@ def anchor(heading):
 
 def broken_links(doc, text):
     """Links to a heading of this document or to a file beside it that do not lead anywhere."""
-    anchors = {anchor(m.group(1)) for m in re.finditer(r"^#+ (.*)$", text, re.M)}
+    anchors = {anchor(title) for _, _, title in headings(text)}
     problems = []
     for m in re.finditer(r"\]\(([^)\s]+)\)", text):
         target = m.group(1)
