@@ -4,6 +4,7 @@
 # With -DUPDATE=1 the reference list is rewritten from this run instead.
 #   cmake -DKORVALIN=... -DARCHIVE=... -DREPLAY=... -DREF=... -DWORKDIR=... -P e2e_replay.cmake
 # Optional:
+#   -DSETTINGS=<file>         the game starts with this zq58.cfg
 #   -DSETTINGS_MATCH=<regex>  the saved zq58.cfg must also match it (a best score)
 #   -DPEAK=<audio_peak tool>  the sound goes to SDL's disk audio driver at the
 #                             game's own pace, and the tool checks that the
@@ -26,6 +27,9 @@ list(JOIN frames "," frame_list)
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR}/shots)
 file(COPY ${ARCHIVE} DESTINATION ${WORKDIR})
+if(SETTINGS)
+  configure_file(${SETTINGS} ${WORKDIR}/zq58.cfg COPYONLY)
+endif()
 # The disk driver writes one 128-frame block (5.8 ms) per 6 ms, about the
 # pace of the game, so music and effects meet as they do on the console.
 set(audio SDL_AUDIODRIVER=dummy)
