@@ -259,14 +259,21 @@ void mini_cell(int dest, int gfx, int left, int top, int s, qxgfx_sBLITFX* fx) {
 }
 }  // namespace
 
-void DrawMiniMap(int dest, float scale, float fade, CBlock* const* shapes, const CBlock* stone) {
-    qxgfx_PushVirtualDisplay();
+_RECT MiniMapRect(float scale) {
     int x0 = qxgfx_displaywidth - 64;
+    return _RECT{x0, 4, x0 + (int)(scale * 60), 4 + (int)(scale * 120)};
+}
+
+void DrawMiniMap(int dest, float scale, float fade, CBlock* const* shapes, const CBlock* stone) {
+    if (fade <= 0) return;
+    qxgfx_PushVirtualDisplay();
+    _RECT area = MiniMapRect(scale);
+    int x0 = area.left;
     qxgfx_sBLITFX fx{};
     fx.scale_x = fx.scale_y = 1.0f;
     fx.fixalpha = 0.3f * fade;
-    _RECT panel{0, 0, (int)(scale * 60), (int)(scale * 120)};
-    qxgfx_BLITColor(dest, 0xFFFFFF, x0, 4, &panel, BLIT_FXADD, &fx);
+    _RECT panel{0, 0, area.right - area.left, area.bottom - area.top};
+    qxgfx_BLITColor(dest, 0xFFFFFF, x0, area.top, &panel, BLIT_FXADD, &fx);
 
     fx.fixalpha = fade;
     int s = (int)(scale * 6);
@@ -638,7 +645,11 @@ void CLayerGame::Action(float dt) {
     }
     float d = dt * move_speed * speed;
     if (harddrop) d += 9000;
-    if (Pressed(180)) pause = !pause;
+    if (Pressed(180)) {
+        pause = !pause;
+        // The level script shows (and takes away) what tells the player.
+        if (CRoot* r = root()) r->Execute("state.cfg", pause ? "Paused" : "Resumed");
+    }
     if (pause) d = 0;
 
     // 9. Descent in steps shorter than a cell, each testing the position the
@@ -712,7 +723,17 @@ void CLayerGame::DrawMap(int dest, int yoff) {
 void CLayerGame::DrawMiniMap(int dest, int yoff) {
     CBlock* shapes[CBlock::SHAPES] = {};
     for (int i = 0; i < m_shapes.Count() && i < CBlock::SHAPES; i++) shapes[i] = m_shapes[i];
-    qxplayfield::DrawMiniMap(dest, scale, minimap_fade, shapes, m_cur);
+    // The panel gives way while the falling stone, or a cell next to it, lies
+    // under it: the stone is never drawn over by the map.
+    float fade = minimap_fade;
+    if (m_cur && m_effecttimer <= 0) {
+        int c = CBlock::CELL;
+        _RECT map = MiniMapRect(scale);
+        int left = (m_cur->m_col - 1) * c, right = (m_cur->m_col + m_cur->m_width + 1) * c;
+        int top = (int)m_cur->m_pos.y + yoff - c, bottom = top + (m_cur->m_height + 2) * c;
+        if (left < map.right && right > map.left && top < map.bottom && bottom > map.top) fade = 0;
+    }
+    qxplayfield::DrawMiniMap(dest, scale, fade, shapes, m_cur);
 }
 
 void CLayerGame::Draw(int dest) {

@@ -157,7 +157,10 @@ void ParseBlockKey(const char* msg, CBlock* const* shapes, int count, const char
 // (null: not drawn). True when a filled cell lies in the upper half of the
 // display.
 bool DrawCells(int dest, int yoff, float scale, CBlock* const* shapes, CActor* const* special);
-// The translucent map of the whole well in the top right corner.
+// Where the mini map lies on the display.
+_RECT MiniMapRect(float scale);
+// The translucent map of the whole well in the top right corner; nothing at
+// a fade of 0 or less.
 void DrawMiniMap(int dest, float scale, float fade, CBlock* const* shapes, const CBlock* stone);
 // The explosion clone of `tmpl` centred on (x, y) that starts after `wait`.
 CLayerSprite* MakeExplosion(CLayerSprite* tmpl, float x, float y, float wait);

@@ -4,6 +4,9 @@
 #include "file/qxfile_archivekey.h"
 #include "frm/qxfrm_mainloop.h"
 #include "game/zq58_root.h"
+#include "gfx/qxgfx.h"
+#include "input/qxinput.h"
+#include "sound/qxsound.h"
 #include "sys/qxdebug.h"
 #include "sys/qxirq.h"
 #include "sys/qxmem.h"
@@ -37,4 +40,17 @@ int os_main(int, char**, char**) {
     CRoot::m_current_state = nullptr;
     CDebug::WriteLn("maxpeak memory = %d", qxmem_maxpeak_allocated_memory);
     return 0;
+}
+
+int os_RunGame(char** argv) {
+    drv_irq_Init(nullptr);
+    qxgfx_Init(nullptr);
+    qxsound_Init(nullptr);
+    qxinput_Init(nullptr);
+    int result = os_main(0, argv, nullptr);
+    drv_irq_Exit();
+    qxinput_Exit();
+    qxsound_Exit();
+    qxgfx_Exit();
+    return result;
 }

@@ -5,6 +5,10 @@
 
 int os_main(int argc, char** argv, char** envp);
 
+// Starts the libraries in their order (time, graphics, sound, input), runs
+// os_main and shuts the libraries down again; os_main's result.
+int os_RunGame(char** argv);
+
 // Replaces the process by the console's menu program (handheld); the host and
 // desktop builds return and the program ends normally.
 void drv_sys_StartMenu();

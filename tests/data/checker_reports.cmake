@@ -4,7 +4,17 @@
 cmake_minimum_required(VERSION 3.18)
 file(REMOVE_RECURSE ${WORKDIR})
 file(COPY ${STAGE}/ DESTINATION ${WORKDIR}/stage)
-file(APPEND ${WORKDIR}/stage/gp2x-data/choose/state.cfg
+# The faults go at the end of the script's main part, before its sections.
+file(READ ${WORKDIR}/stage/gp2x-data/choose/state.cfg choose)
+string(FIND "${choose}" "\n@" sections)
+if(sections LESS 0)
+  string(LENGTH "${choose}" sections)
+else()
+  math(EXPR sections "${sections} + 1")
+endif()
+string(SUBSTRING "${choose}" 0 ${sections} choose_main)
+string(SUBSTRING "${choose}" ${sections} -1 choose_sections)
+string(CONCAT choose "${choose_main}"
   "layer.create oops class=imagee z=3\n"
   "layer.create pic class=image z=3\n"
   "layer.pic.gfx=/gp2x-data/common/gfx/nosuch.png\n"
@@ -14,7 +24,9 @@ file(APPEND ${WORKDIR}/stage/gp2x-data/choose/state.cfg
   "layer.demo.tempo=3\n"
   "layer.pic.xpos=%NOSUCHVAR%\n"
   "layer.nosuchlayer.visible=true\n"
-  "nosuchobject.key=1\n")
+  "nosuchobject.key=1\n"
+  "${choose_sections}")
+file(WRITE ${WORKDIR}/stage/gp2x-data/choose/state.cfg "${choose}")
 file(READ ${WORKDIR}/stage/gp2x-data/levelinit/level1.cfg level)
 string(REPLACE "lines=2" "lines=0" level "${level}")
 string(REPLACE "map=\"ZZMM  PPOO\"" "map=ZZMM" level "${level}")

@@ -150,6 +150,40 @@ TEST_F(GameDrawing, MiniMapFadesWhileTheStackIsHigh) {
     EXPECT_EQ(qxgame::minimap_fade, 1.0f);
 }
 
+// The mini map gives way while the falling stone, or a cell beside or above
+// or below it, lies under it; it is back as soon as the stone moves away.
+TEST_F(GameDrawing, MiniMapGivesWayToTheFallingStone) {
+    paint(8, RED);
+    paint(2, GREEN);
+    cell(0, 19) = 'X';  // shown in the mini map at (256, 118)
+    struct Case {
+        int col;
+        float y;
+        bool shown;
+    } cases[] = {
+        {8, 0, false},    // under the panel
+        {9, 100, false},  // still under it (the view follows the stone)
+        {7, 0, false},    // beside it: the cells around the stone stay clear
+        {6, 0, true},     // two columns away
+        {5, 600, true},   // at the bottom of the well, far below the panel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        stone(8, c.col, c.y);
+        qxgfx_ClearGfx(0, 0, nullptr);
+        game->Draw(0);
+        EXPECT_EQ(pixel(300, 110) != 0u, c.shown);  // the panel
+        EXPECT_EQ(pixel(257, 119) != 0u, c.shown);  // the settled cell's mark
+    }
+    // While the well is frozen for an explosion the stone is not drawn, and
+    // the map is there.
+    stone(8, 8, 0);
+    game->m_effecttimer = 0.5f;
+    qxgfx_ClearGfx(0, 0, nullptr);
+    game->Draw(0);
+    EXPECT_NE(pixel(300, 110), 0u);
+}
+
 TEST_F(GameDrawing, RemovedLineExplodes) {
     CLayerSprite* expl = add<CLayerSprite>("explosion");
     expl->m_gfx = picture(BLUE, 8, 8);

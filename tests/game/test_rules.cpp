@@ -325,6 +325,23 @@ TEST_F(GameRules, PauseCarriesIntoTheNextGame) {
     EXPECT_GT(game->m_cur->m_pos.y, y);
 }
 
+// Pausing and going on run the level script's sections "Paused" and
+// "Resumed", which show the player that the game stands still.
+TEST_F(GameRules, PauseRunsTheLevelScriptsSections) {
+    FILE* f = fopen("state.cfg", "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("first.line\n@Paused\npaused.marker\n@Resumed\nresumed.marker\n", f);
+    fclose(f);
+    spawn('Z');
+    tap(game, 180);
+    EXPECT_EQ(root->received, std::vector<std::string>{"paused.marker"});
+    frames(game, 20);
+    tap(game, 180);
+    EXPECT_FALSE(qxgame::pause);
+    EXPECT_EQ(root->received, (std::vector<std::string>{"paused.marker", "resumed.marker"}));
+    remove("state.cfg");
+}
+
 TEST_F(GameRules, ScoreContinuesFromTheScoreVariable) {
     struct Case {
         const char* set;

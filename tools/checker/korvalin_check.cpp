@@ -166,6 +166,8 @@ CBackground background;
 CMousePointer mouse;
 CEventMgr eventmgr;
 CVarMgr varmgr;
+// The scripts' persistent settings, kept in memory only: a check writes no file.
+CGamevars settings;
 CWavePlayer waveplayer;
 CMusikPlayer musikplayer;
 
@@ -405,6 +407,7 @@ int main(int argc, char** argv) {
     qxfile_PushModule(stream, decoder, STREAM_PUSH_BASE);
     qxfile_current_stream = stream;
 
+    varmgr.SetPersistent(&settings, nullptr);
     for (CActor* g : std::initializer_list<CActor*>{&background, &mouse, &eventmgr, &varmgr, &waveplayer,
                                                      &musikplayer})
         CRoot::AddGlobalObject(g);
