@@ -725,19 +725,37 @@ void CLayerGame::DrawMiniMap(int dest, int yoff) {
     for (int i = 0; i < m_shapes.Count() && i < CBlock::SHAPES; i++) shapes[i] = m_shapes[i];
     // The panel gives way while the falling stone, or a cell next to it, lies
     // under it: the stone is never drawn over by the map.
-    float fade = minimap_fade;
-    if (m_cur && m_effecttimer <= 0) {
-        int c = CBlock::CELL;
-        _RECT map = MiniMapRect(scale);
-        int left = (m_cur->m_col - 1) * c, right = (m_cur->m_col + m_cur->m_width + 1) * c;
-        int top = (int)m_cur->m_pos.y + yoff - c, bottom = top + (m_cur->m_height + 2) * c;
-        if (left < map.right && right > map.left && top < map.bottom && bottom > map.top) fade = 0;
-    }
+    float fade = stone_near(MiniMapRect(scale), yoff) ? 0.0f : minimap_fade;
     qxplayfield::DrawMiniMap(dest, scale, fade, shapes, m_cur);
+}
+
+bool CLayerGame::stone_near(const _RECT& r, int yoff) const {
+    if (!m_cur || m_effecttimer > 0) return false;  // no stone is drawn
+    int c = CBlock::CELL;
+    int left = (m_cur->m_col - 1) * c, right = (m_cur->m_col + m_cur->m_width + 1) * c;
+    int top = (int)m_cur->m_pos.y + yoff - c, bottom = top + (m_cur->m_height + 2) * c;
+    return left < r.right && right > r.left && top < r.bottom && bottom > r.top;
+}
+
+// The numbers' panel (the layer "hud"; the numbers are its children) gives
+// way as well: it moves to the bottom of the display while the falling stone
+// or a cell next to it lies under its own place.
+void CLayerGame::place_hud(int yoff) {
+    CActor* hud = FindLayer("hud");
+    if (!hud) return;
+    if (hud != m_hud) {
+        m_hud = hud;
+        m_hudhome = hud->m_pos;
+    }
+    int w = hud->m_rect.right - hud->m_rect.left, h = hud->m_rect.bottom - hud->m_rect.top;
+    _RECT home{(int)m_hudhome.x, (int)m_hudhome.y, (int)m_hudhome.x + w, (int)m_hudhome.y + h};
+    hud->m_pos = m_hudhome;
+    if (stone_near(home, yoff)) hud->m_pos.y = (float)(qxgfx_displayheight - h) - m_hudhome.y;
 }
 
 void CLayerGame::Draw(int dest) {
     int yoff = scroll_offset();
+    place_hud(yoff);
     DrawMap(dest, yoff);
     if (CActor* bkgnd = FindLayer("bkgnd")) bkgnd->m_pos.y = (float)yoff;
     if (CActor* paralax = FindLayer("paralax_left")) paralax->m_pos.y = (float)yoff * m_paralax;

@@ -184,6 +184,34 @@ TEST_F(GameDrawing, MiniMapGivesWayToTheFallingStone) {
     EXPECT_NE(pixel(300, 110), 0u);
 }
 
+// The numbers' panel "hud" moves to the bottom while the falling stone, or a
+// cell next to it, lies under its own place, and goes back afterwards.
+TEST_F(GameDrawing, NumbersPanelGivesWayToTheFallingStone) {
+    RecordingLayer* hud = add<RecordingLayer>("hud");
+    hud->m_pos = qx3d::CVec2<float>(2, 2);
+    hud->m_rect = _RECT{0, 0, 106, 76};
+    struct Case {
+        int col;
+        float y;
+        float effect;
+        float hud_y;
+    } cases[] = {
+        {0, 0, 0, 162},     // under it: to the bottom, as far from it as at home
+        {4, 0, 0, 162},     // beside it (column 3 is next to the stone)
+        {5, 0, 0, 2},       // far enough
+        {0, 600, 0, 2},     // at the floor, far below the panel's place
+        {0, 0, 0.5f, 2},    // frozen for an explosion: no stone is drawn
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        stone(8, c.col, c.y);
+        game->m_effecttimer = c.effect;
+        game->Draw(0);
+        EXPECT_EQ(hud->m_pos.y, c.hud_y);
+        EXPECT_EQ(hud->m_pos.x, 2);
+    }
+}
+
 TEST_F(GameDrawing, RemovedLineExplodes) {
     CLayerSprite* expl = add<CLayerSprite>("explosion");
     expl->m_gfx = picture(BLUE, 8, 8);
