@@ -5,6 +5,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 DESKTOP_BUILD ?= build-desktop
+ARM_BUILD ?= build-arm
 BENCH_BUILD ?= build-bench
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := $(shell cat deps/*.txt | sed 's/\#.*//' | tr -s ' \n' ' ')
@@ -13,7 +14,7 @@ PACKAGES := $(shell cat deps/*.txt | sed 's/\#.*//' | tr -s ' \n' ' ')
 CCACHE := $(shell command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: all deps build test test-only asan play fuzz bench desktop test-desktop test-desktop-only clean
+.PHONY: all deps build test test-only asan play fuzz bench desktop test-desktop test-desktop-only arm clean
 
 all: build
 
@@ -86,5 +87,12 @@ test-desktop: desktop
 test-desktop-only:
 	xvfb-run -a -s "-screen 0 1024x768x24" tests/desktop/run.sh $(DESKTOP_BUILD) $(BUILD)
 
+# The ARM programs (cross-compiled with Debian's arm-linux-gnueabi compiler
+# against a sysroot of Debian's armel packages, made once in build-arm/sysroot):
+# the console program build-arm/handheld/korvalin, and the host-platform
+# program with the unit suites in build-arm/host for the tests under qemu-arm.
+arm: build
+	drv/handheld/build.sh $(BUILD) $(ARM_BUILD) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DESKTOP_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DESKTOP_BUILD) $(ARM_BUILD)
