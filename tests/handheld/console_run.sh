@@ -1,0 +1,111 @@
+#!/bin/bash
+# The console program (QX_PLATFORM=handheld, built for ARM) under qemu-arm, as
+# on the console: its button device "/dev/GPIO" and its menu program
+# "/usr/gp2x/gp2xmenu" keep their real paths.
+#  - qemu-arm's prefix (QEMU_LD_PREFIX, the sysroot's folders linked into
+#    <workdir>/prefix) holds dev/GPIO: the emulator opens a path inside its
+#    prefix where one exists there, so the program's open of "/dev/GPIO" reads
+#    a FIFO that gpio_feed.py fills with button words in real time.
+#  - The emulator does not redirect chdir or execve. The run therefore happens
+#    in its own user and mount namespaces, where an overlay on /usr adds
+#    /usr/gp2x/gp2xmenu (the ARM stand-in gp2xmenu.cpp) and a private
+#    binfmt_misc instance starts ARM programs with qemu-arm, so the program's
+#    chdir("/usr/gp2x") and execl of the menu work as on the console. Nothing
+#    outside the namespaces changes; a machine that cannot give them (no user
+#    namespaces, or a kernel without sandboxed binfmt_misc) skips the test (77).
+# Two runs:
+#  1. Start held from the title into level 1, then L + R: the goodbye screen,
+#     exit status 0, "zq58.cfg" and the log's closing line written, and the
+#     menu program started in /usr/gp2x (its mark).
+#  2. No button device: the game ends after its first pass, as the button
+#     reader asks, with the same checks.
+#   console_run.sh <korvalin> <korvalin.daz> <menu-stand-in> <sysroot> <workdir>
+set -uo pipefail
+usage="usage: console_run.sh <korvalin> <korvalin.daz> <menu-stand-in> <sysroot> <workdir>"
+if [ "${1:-}" != --inside ]; then
+  [ $# -eq 5 ] || { echo "$usage"; exit 2; }
+  for f in "$1" "$2" "$3"; do
+    [ -f "$f" ] || { echo "console test FAILED: $f is missing"; exit 1; }
+  done
+  command -v qemu-arm >/dev/null || { echo "console test FAILED: qemu-arm is missing (make deps-arm)"; exit 1; }
+  if ! unshare -Urm true 2>/dev/null; then
+    echo "console test SKIPPED: no user and mount namespaces here"
+    exit 77
+  fi
+  exec unshare -Urm "$0" --inside "$@"
+fi
+shift
+prog=$1 archive=$2 menu=$3 sysroot=$4 work=$5
+here=$(cd "$(dirname "$0")" && pwd)
+qemu=$(command -v qemu-arm)
+fail=0
+note() { echo "console test: $*"; }
+bad() { echo "console test FAILED: $*"; fail=1; }
+
+# A private binfmt_misc: ARM EABI executables (ELF32, little endian, machine
+# 40) run under qemu-arm, which takes the processor and prefix from QEMU_CPU and
+# QEMU_LD_PREFIX.
+if ! mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null; then
+  echo "console test SKIPPED: this kernel has no binfmt_misc of its own for a user namespace"
+  exit 77
+fi
+magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00'
+mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+echo ":qxarm:M::$magic:$mask:$qemu:" > /proc/sys/fs/binfmt_misc/register || { bad "binfmt_misc register"; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work/usr-upper/gp2x" "$work/usr-work" "$work/prefix/dev"
+cp "$menu" "$work/usr-upper/gp2x/gp2xmenu"
+mount -t overlay overlay -o "lowerdir=/usr,upperdir=$work/usr-upper,workdir=$work/usr-work" /usr ||
+  { bad "overlay on /usr"; exit 1; }
+for entry in "$sysroot"/*; do
+  [ "$(basename "$entry")" = dev ] || ln -s "$entry" "$work/prefix/$(basename "$entry")"
+done
+export QEMU_CPU=arm926 QEMU_LD_PREFIX=$work/prefix SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+mark=/usr/gp2x/gp2xmenu.mark  # through the overlay: its upper folder is not to be touched while mounted
+
+# run <name> <seconds>: the program in <workdir>/<name> with a copy of the
+# archive, ended by the timeout at the latest; checks its status, its files
+# and the menu's mark.
+run() {
+  local name=$1 limit=$2 dir=$work/$1 rc
+  mkdir -p "$dir"
+  cp "$prog" "$dir/korvalin"
+  cp "$archive" "$dir/korvalin.daz"
+  rm -f "$mark"
+  (cd "$dir" && timeout "$limit" "$qemu" ./korvalin >"$dir/output.txt" 2>&1)
+  rc=$?
+  note "$name: exit status $rc"
+  [ "$rc" = 0 ] || bad "$name: exit status $rc (124: still running after ${limit}s)"
+  grep -q '^##GV-ascii-1.0.0' "$dir/zq58.cfg" 2>/dev/null || bad "$name: zq58.cfg not written"
+  grep -q '^maxpeak memory = ' "$dir/debug.log" 2>/dev/null || bad "$name: debug.log lacks its closing line"
+  if [ -f "$mark" ]; then
+    grep -qx 'cwd /usr/gp2x' "$mark" && grep -qx 'argv0 /usr/gp2x/gp2xmenu' "$mark" ||
+      bad "$name: the menu program ran, but not as /usr/gp2x/gp2xmenu in /usr/gp2x: $(tr '\n' ' ' <"$mark")"
+    mv "$mark" "$dir/gp2xmenu.mark"
+  else
+    bad "$name: the menu program was not started"
+  fi
+}
+
+# 1. With the button device: a FIFO fed in real time, words as the console
+#    gives them (Start 0x100, L 0x400, R 0x800). The game's start-up screen
+#    shows for 5.5 s; Start is held over its end into level 1, as in the
+#    recorded level-1 replay, then L + R leave.
+mkfifo "$work/prefix/dev/GPIO"
+python3 "$here/gpio_feed.py" "$work/prefix/dev/GPIO" "$work/gpio-feed.status" 0:3 100:12 0:4 c00:1 &
+feeder=$!
+run buttons 240
+kill "$feeder" 2>/dev/null
+wait "$feeder" 2>/dev/null
+feed_done=$(cat "$work/gpio-feed.status" 2>/dev/null)
+[ "$feed_done" = "all" ] || bad "buttons: the program ended before it was given L + R (${feed_done:-nothing fed})"
+rm -f "$work/prefix/dev/GPIO"
+
+# 2. Without the button device.
+run no-device 120
+
+if [ "$fail" = 0 ]; then
+  note "passed (runs in $work)"
+fi
+exit "$fail"
