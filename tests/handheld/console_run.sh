@@ -12,7 +12,8 @@
 #    binfmt_misc instance starts ARM programs with qemu-arm, so the program's
 #    chdir("/usr/gp2x") and execl of the menu work as on the console. Nothing
 #    outside the namespaces changes; a machine that cannot give them (no user
-#    namespaces, or a kernel without sandboxed binfmt_misc) skips the test (77).
+#    namespaces, a kernel without sandboxed binfmt_misc or without overlays in
+#    a user namespace) skips the test (77).
 # Two runs:
 #  1. Start held from the title into level 1, then L + R: the goodbye screen,
 #     exit status 0, "zq58.cfg" and the log's closing line written, and the
@@ -56,8 +57,10 @@ echo ":qxarm:M::$magic:$mask:$qemu:" > /proc/sys/fs/binfmt_misc/register || { ba
 rm -rf "$work"
 mkdir -p "$work/usr-upper/gp2x" "$work/usr-work" "$work/prefix/dev"
 cp "$menu" "$work/usr-upper/gp2x/gp2xmenu"
-mount -t overlay overlay -o "lowerdir=/usr,upperdir=$work/usr-upper,workdir=$work/usr-work" /usr ||
-  { bad "overlay on /usr"; exit 1; }
+if ! mount -t overlay overlay -o "lowerdir=/usr,upperdir=$work/usr-upper,workdir=$work/usr-work" /usr; then
+  echo "console test SKIPPED: no overlay on /usr in a user namespace here (folder $work)"
+  exit 77
+fi
 for entry in "$sysroot"/*; do
   [ "$(basename "$entry")" = dev ] || ln -s "$entry" "$work/prefix/$(basename "$entry")"
 done
