@@ -17,14 +17,17 @@
 # Two runs:
 #  1. Start held from the title into level 1, then L + R: the goodbye screen,
 #     exit status 0, "zq58.cfg" and the log's closing line written, and the
-#     menu program started in /usr/gp2x (its mark).
+#     menu program started in /usr/gp2x (its mark). Where Xvfb and ImageMagick
+#     are installed, the program shows its screen on a virtual X server, and a
+#     screenshot taken after Start must show level 1's label as the x86
+#     build's replay of level 1 draws it (label.py).
 #  2. No button device: the game ends after its first pass, as the button
 #     reader asks, with the same checks.
-#   console_run.sh <korvalin> <korvalin.daz> <menu-stand-in> <sysroot> <workdir>
+#   console_run.sh <korvalin> <korvalin.daz> <menu-stand-in> <sysroot> <workdir> <x86-build>
 set -uo pipefail
-usage="usage: console_run.sh <korvalin> <korvalin.daz> <menu-stand-in> <sysroot> <workdir>"
+usage="usage: console_run.sh <korvalin> <korvalin.daz> <menu-stand-in> <sysroot> <workdir> <x86-build>"
 if [ "${1:-}" != --inside ]; then
-  [ $# -eq 5 ] || { echo "$usage"; exit 2; }
+  [ $# -eq 6 ] || { echo "$usage"; exit 2; }
   for f in "$1" "$2" "$3"; do
     [ -f "$f" ] || { echo "console test FAILED: $f is missing"; exit 1; }
   done
@@ -33,10 +36,13 @@ if [ "${1:-}" != --inside ]; then
     echo "console test SKIPPED: no user and mount namespaces here"
     exit 77
   fi
+  if command -v xvfb-run >/dev/null && command -v import >/dev/null; then
+    exec xvfb-run -a -s "-screen 0 320x240x16" unshare -Urm "$0" --inside "$@"
+  fi
   exec unshare -Urm "$0" --inside "$@"
 fi
 shift
-prog=$1 archive=$2 menu=$3 sysroot=$4 work=$5
+prog=$1 archive=$2 menu=$3 sysroot=$4 work=$5 x86=$6
 here=$(cd "$(dirname "$0")" && pwd)
 qemu=$(command -v qemu-arm)
 fail=0
@@ -98,12 +104,46 @@ run() {
 mkfifo "$work/prefix/dev/GPIO"
 python3 "$here/gpio_feed.py" "$work/prefix/dev/GPIO" "$work/gpio-feed.status" 0:3 100:12 0:4 c00:1 &
 feeder=$!
-run buttons 240
+shooter=""
+if [ -n "${DISPLAY:-}" ]; then
+  # The screen 1.5 s after Start is let go, in level 1.
+  (
+    until [ "$(cat "$work/gpio-feed.status" 2>/dev/null)" = 2 ]; do sleep 0.2; done
+    sleep 1.5
+    import -window root "$work/level.png"
+  ) &
+  shooter=$!
+  SDL_VIDEODRIVER=x11 run buttons 240
+else
+  run buttons 240
+fi
 kill "$feeder" 2>/dev/null
 wait "$feeder" 2>/dev/null
 feed_done=$(cat "$work/gpio-feed.status" 2>/dev/null)
 [ "$feed_done" = "all" ] || bad "buttons: the program ended before it was given L + R (${feed_done:-nothing fed})"
 rm -f "$work/prefix/dev/GPIO"
+if [ -n "$shooter" ]; then
+  kill "$shooter" 2>/dev/null
+  wait "$shooter" 2>/dev/null
+  # The reference: frame 280 of the recorded level-1 replay (in level 1, as
+  # tests/data/level1.sha256 lists it), drawn by the x86 build.
+  mkdir -p "$work/reference"
+  (cd "$work/reference" && cp "$archive" korvalin.daz &&
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALIN_REPLAY="$here/../data/level1.replay" \
+      KORVALIN_SHOTS="$work/reference:280" timeout 120 "$x86/korvalin" >/dev/null 2>&1)
+  if [ ! -f "$work/level.png" ]; then
+    bad "buttons: no screenshot of the level"
+  elif [ ! -f "$work/reference/frame280.png" ]; then
+    bad "buttons: the x86 build ($x86/korvalin) made no reference frame"
+  else
+    convert "$work/level.png" -depth 8 "rgb:$work/level.rgb" &&
+      convert "$work/reference/frame280.png" -depth 8 "rgb:$work/reference.rgb" &&
+      python3 "$here/label.py" "$work/level.rgb" "$work/reference.rgb" ||
+      bad "buttons: the screen after Start is not level 1 (see $work/level.png)"
+  fi
+else
+  note "no X server (xvfb-run and ImageMagick): level 1 is not checked by picture"
+fi
 
 # 2. Without the button device.
 run no-device 120
