@@ -119,6 +119,9 @@ public:
 
 private:
     void explode_cell(int column, int row, bool explosion, bool debris);
+    void land();
+    // Whether the stone would be blocked at the top of that row.
+    bool blocked_at_row(int row);
     int scroll_offset();
     CActor* special(CActor*& layer, const char* name);
 };
