@@ -104,7 +104,7 @@ public:
 
 private:
     typedef std::pair<uint32_t, int> Run;  // a button word and its frames
-    static const uint32_t FRAMETIME = 0xFFFFFFFFu;
+    static constexpr uint32_t FRAMETIME = 0xFFFFFFFFu;
     static constexpr const char* TIMES[5] = {"0.0166666675", "0.0166666675", "0.02", "0.0333333351", "0.05"};
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
