@@ -36,6 +36,10 @@ using namespace qxgame;
 
 namespace {
 
+// The longest fall of one frame: far more than the well's height, in rounds
+// whose step (its remainder by a cell) is half a cell.
+const float MAX_FALL = 1048576.0f + CBlock::CELL / 2;
+
 const char SHAPE_LETTERS[] = "OXYTLMPZ";
 
 const char* const SHAPE_PATTERNS[CBlock::SHAPES] = {
@@ -650,31 +654,60 @@ void CLayerGame::Action(float dt) {
         // The level script shows (and takes away) what tells the player.
         if (CRoot* r = root()) r->Execute("state.cfg", pause ? "Paused" : "Resumed");
     }
-    if (pause) d = 0;
+    if (pause) {
+        d = 0;
+        harddrop = false;
+    }
+    // Held long enough, the accelerated drop's speed grows without bound (to
+    // infinity, and 0 x infinity in a frame of no time); far below that, d - 32
+    // would round back to d. A fall this long reaches the floor in this frame
+    // anyway, in half-cell rounds.
+    if (!(d <= MAX_FALL)) d = MAX_FALL;
 
     // 9. Descent in steps shorter than a cell, each testing the position the
-    // previous one reached, so a stone never passes through a block.
-    do {
-        float step = fmodf(d, (float)CBlock::CELL);
+    // previous one reached, so a stone never passes through a block. A hard
+    // drop goes on until it lands: with the fall distance near a multiple of
+    // a cell its rounds would move next to nothing.
+    float step = harddrop ? CBlock::CELL / 2 : fmodf(d, (float)CBlock::CELL);
+    for (int round = 0;; round++) {
         if (check_move_pixel(0, 0)) {
-            m_locktimer = 0.5f;
-            SendMsg("waveplayer.play drop");
-            // A fast step (accelerated drop) can carry the stone's bottom row
-            // past the floor; it rests on the floor, so no cell is lost.
-            if (m_cur->m_row + m_cur->m_height > CBlock::ROWS) m_cur->m_row = CBlock::ROWS - m_cur->m_height;
-            m_cur->m_pos = qx3d::CVec2<float>((float)(m_cur->m_col * CBlock::CELL),
-                                              (float)(m_cur->m_row * CBlock::CELL));
+            land();
             break;
         }
         m_cur->m_pos.y += step;
         m_cur->m_row = (int)(m_cur->m_pos.y / CBlock::CELL);
         m_cur->m_pos.x = (float)(m_cur->m_col * CBlock::CELL);
         d -= CBlock::CELL;
-    } while (d > CBlock::CELL);
+        // The floor stops every stone within 2 x ROWS half-cell rounds.
+        if (harddrop ? round > 2 * CBlock::ROWS + 2 : !(d > CBlock::CELL)) break;
+    }
 
     // 10.
     UpdateScore();
     m_cur->Action(dt);
+}
+
+// The stone has reached a blocked position: it rests at the top of the row it
+// reached and is set after the lock delay. A fast step (28 to 31 px) from the
+// last free position can carry it up to 4 px into the row of a settled cell,
+// or its bottom row past the floor; it then rests one row higher, on the cell
+// or the floor, so no settled cell is ever overwritten.
+void CLayerGame::land() {
+    m_locktimer = 0.5f;
+    SendMsg("waveplayer.play drop");
+    int row = m_cur->m_row;
+    if (row + m_cur->m_height > CBlock::ROWS) row = CBlock::ROWS - m_cur->m_height;
+    if (row > 0 && blocked_at_row(row) && !blocked_at_row(row - 1)) row--;
+    m_cur->m_row = row;
+    m_cur->m_pos = qx3d::CVec2<float>((float)(m_cur->m_col * CBlock::CELL), (float)(row * CBlock::CELL));
+}
+
+bool CLayerGame::blocked_at_row(int row) {
+    float y = m_cur->m_pos.y;
+    m_cur->m_pos.y = (float)(row * CBlock::CELL);
+    bool blocked = m_cur->Blocked(0, 0);
+    m_cur->m_pos.y = y;
+    return blocked;
 }
 
 // ---------------------------------------------------------------- messages

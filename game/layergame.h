@@ -126,6 +126,9 @@ private:
     bool stone_near(const _RECT& r, int yoff) const;
     void place_hud(int yoff);
     void explode_cell(int column, int row, bool explosion, bool debris);
+    void land();
+    // Whether the stone would be blocked at the top of that row.
+    bool blocked_at_row(int row);
     int scroll_offset();
     CActor* special(CActor*& layer, const char* name);
 };
