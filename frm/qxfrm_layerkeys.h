@@ -7,7 +7,7 @@
 //
 // Keys:
 //   ".press=<key> <message>"  adds a binding: <key> is a key name of the input
-//                             library (CursorLeft, F2, A, ...) or a key code
+//                             library (CursorLeft, F2, ...) or a key code
 //                             0 to 255; <message> is the rest of the value (a
 //                             quoted message loses its quotes). At most
 //                             MAX_BINDINGS; a binding of a key already bound

@@ -68,7 +68,7 @@ void report(const std::string& text) {
 bool is_fault(const char* text) {
     static const char* words[] = {"rror",    "not found", "nvalid",  "issing", "arning",
                                   "failed",  "cannot",    "unknown", "Unknown", "Exception",
-                                  "too long", "too deep", "no argument"};
+                                  "too long", "too deep", "no argument", "not storable"};
     for (const char* w : words)
         if (strstr(text, w)) return true;
     return false;
