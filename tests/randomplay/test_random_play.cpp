@@ -341,8 +341,10 @@ std::string check(const Before& b) {
     }
     CBlock* stone = well->m_cur;
     if (!stone) return "";
+    // A frame's last step (under a cell, from a free position) may carry the
+    // stone's bottom up to 36 px past the floor; the next frame lands it.
     if (!std::isfinite(stone->m_pos.y) || stone->m_pos.y < 0 ||
-        stone->m_pos.y + (float)(stone->m_height * CBlock::CELL) > (float)(CBlock::ROWS * CBlock::CELL) + 31) {
+        stone->m_pos.y + (float)(stone->m_height * CBlock::CELL) >= (float)(CBlock::ROWS * CBlock::CELL + 37)) {
         why << "the stone left the well: y = " << stone->m_pos.y;
         return why.str();
     }
