@@ -1,8 +1,14 @@
 // A frame that never ends cannot fail a test by itself: this thread aborts
-// the process, with a note on stderr, when one frame runs longer than the
-// limit (a fuzzer keeps the input then, as for any crash). The caller marks
-// each frame with Begin and End; between frames the watchdog sleeps.
+// the process, with a note on stderr, when one frame has used more than the
+// limit of processor time (a fuzzer keeps the input then, as for any crash).
+// Processor time, not the clock: a busy machine makes frames late, not long;
+// a frame stalled without using the processor is ended after 30 s of clock.
+// The thread that builds the watchdog marks each of its frames with Begin
+// and End; between frames the watchdog sleeps.
 #pragma once
+#include <pthread.h>
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,7 +24,10 @@ class FrameWatchdog {
 public:
     // context: printed with the note (how to reproduce the run).
     explicit FrameWatchdog(std::string context, double limit_seconds = 1.0)
-        : m_context(std::move(context)), m_limit(limit_seconds), m_thread([this] { watch(); }) {}
+        : m_context(std::move(context)), m_limit(limit_seconds) {
+        if (pthread_getcpuclockid(pthread_self(), &m_cpu) != 0) m_cpu = CLOCK_MONOTONIC;
+        m_thread = std::thread([this] { watch(); });
+    }
     ~FrameWatchdog() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -30,11 +39,13 @@ public:
 
     void Begin(long frame) {
         m_frame.store(frame);
-        m_start.store(now());
+        m_cpu_start.store(seconds(m_cpu));
+        m_wall_start.store(seconds(CLOCK_MONOTONIC));
     }
-    // The seconds the frame took.
+    // The processor time the frame used, in seconds.
     double End() {
-        double took = now() - m_start.exchange(0.0);
+        m_wall_start.store(0.0);
+        double took = seconds(m_cpu) - m_cpu_start.load();
         if (took > m_longest) m_longest = took;
         return took;
     }
@@ -42,28 +53,37 @@ public:
     double Limit() const { return m_limit; }
 
 private:
-    static double now() {
-        using namespace std::chrono;
-        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    static constexpr double STALL = 30.0;
+
+    static double seconds(clockid_t clock) {
+        timespec t;
+        clock_gettime(clock, &t);
+        return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+    }
+    void fail(const char* what) {
+        fprintf(stderr, "watchdog: frame %ld %s; ending the run\n%s\n", m_frame.load(), what, m_context.c_str());
+        fflush(stderr);
+        abort();
     }
     void watch() {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stop) {
             m_wake.wait_for(lock, std::chrono::milliseconds(50));
-            double start = m_start.load();
-            if (start > 0 && now() - start > m_limit) {
-                fprintf(stderr, "watchdog: frame %ld has run for more than %.1f s; ending the run\n%s\n",
-                        m_frame.load(), m_limit, m_context.c_str());
-                fflush(stderr);
-                abort();
-            }
+            double wall = m_wall_start.load();
+            if (wall <= 0) continue;
+            if (seconds(m_cpu) - m_cpu_start.load() > m_limit && m_wall_start.load() == wall)
+                fail("has used more than its limit of processor time");
+            if (seconds(CLOCK_MONOTONIC) - wall > STALL && m_wall_start.load() == wall)
+                fail("has not ended after 30 s");
         }
     }
 
     std::string m_context;
     double m_limit;
+    clockid_t m_cpu;
     std::atomic<long> m_frame{0};
-    std::atomic<double> m_start{0.0};
+    std::atomic<double> m_cpu_start{0.0};
+    std::atomic<double> m_wall_start{0.0};
     double m_longest = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -11,8 +11,8 @@
 //   anything else    routed to the state (layer messages, creations, deletions)
 // "/" and "\" are turned into "_", so file names stay inside the working folder.
 // After each input every picture reference must have been given back, and no
-// frame may run longer than a second (a watchdog aborts the run, so a hang is
-// kept as a crash).
+// frame may use more than a second of processor time (a watchdog aborts the
+// run, so a hang is kept as a crash).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

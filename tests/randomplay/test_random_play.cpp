@@ -2,8 +2,8 @@
 // host's recorded-input path at fixed frame times: the title, the choose
 // screen, START, levels with moves, turns, drops, hard drops, long holds of
 // every button, pauses with DOWN held, game overs, and the exit chord at the
-// end. A watchdog fails any frame that runs longer than a second, and after
-// each frame the well's invariants are checked:
+// end. A watchdog fails any frame that uses more than a second of processor
+// time, and after each frame the well's invariants are checked:
 //   - a settled cell changes only when a stone lands on empty cells, when the
 //     full rows that landing completes are cleared, or when cleared rows
 //     collapse;
@@ -13,9 +13,9 @@
 // Only a game that is over may burst settled cells (its last stone does).
 //
 // KORVALIN_RANDOM_FRAMES sets the length (frames before the exit chord) and
-// KORVALIN_RANDOM_SEED the player's seed. The input is recorded as a recorded
-// input file ("random_play.replay" in the test's folder), so a failing run
-// can be watched again with KORVALIN_REPLAY.
+// KORVALIN_RANDOM_SEED the player's seed; the same seed plays the same game.
+// The player's input is kept as a recorded input file ("random_play.replay"
+// in the test's folder), so a failing run can be watched with KORVALIN_REPLAY.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,9 +25,9 @@
 #include <cstdlib>
 #include <deque>
 #include <random>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drv/handheld/drv_input_gpio.h"
@@ -341,8 +341,10 @@ std::string check(const Before& b) {
     }
     CBlock* stone = well->m_cur;
     if (!stone) return "";
+    // A frame's last step (under a cell, from a free position) may carry the
+    // stone's bottom up to 36 px past the floor; the next frame lands it.
     if (!std::isfinite(stone->m_pos.y) || stone->m_pos.y < 0 ||
-        stone->m_pos.y + (float)(stone->m_height * CBlock::CELL) > (float)(CBlock::ROWS * CBlock::CELL) + 31) {
+        stone->m_pos.y + (float)(stone->m_height * CBlock::CELL) >= (float)(CBlock::ROWS * CBlock::CELL + 37)) {
         why << "the stone left the well: y = " << stone->m_pos.y;
         return why.str();
     }
@@ -477,7 +479,7 @@ TEST_F(RandomPlay, EveryStateEveryFrameKeepsTheWellSound) {
     if (!failure.empty()) return;
     // The player went through the game: levels, pauses, hard drops.
     printf("random play: %ld frames, %ld in levels, %ld level starts, %ld pauses, %ld hard drops; longest "
-           "frame %.3f s\n",
+           "frame %.3f s of processor time\n",
            frame, level_frames, games, pauses, hard_drops, watchdog.Longest());
     EXPECT_GT(level_frames, frame / 4);
     EXPECT_GT(games, 0);
