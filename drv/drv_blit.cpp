@@ -158,53 +158,8 @@ int clear(drv_sGfx* dst, uint32_t colour, const _RECT* r) {
     _RECT a = r ? *r : _RECT{0, 0, dst->width, dst->height};
     const int w = a.right - a.left, h = a.bottom - a.top;
     if (w <= 0 || h <= 0) return 0;
-    const uint32_t c = P::conv(colour);
     uint8_t* drow = dst->pixels + (size_t)a.top * dst->pitch + (size_t)a.left * P::bytes;
-    if constexpr (P::bytes == 1) {
-        for (int j = 0; j < h; ++j, drow += dst->pitch) memset(drow, (int)c, w);
-    } else if constexpr (P::bytes == 3) {
-        const uint8_t b0 = (uint8_t)c, b1 = (uint8_t)(c >> 8), b2 = (uint8_t)(c >> 16);
-        if (b0 == b1 && b1 == b2) {
-            for (int j = 0; j < h; ++j, drow += dst->pitch) memset(drow, b0, (size_t)w * 3);
-        } else {
-            for (int j = 0; j < h; ++j, drow += dst->pitch) {
-                uint8_t* p = drow;
-                for (int i = 0; i < w; ++i, p += 3) {
-                    p[0] = b0;
-                    p[1] = b1;
-                    p[2] = b2;
-                }
-            }
-        }
-    } else {
-        // Whole rows without padding are filled as one run. Two 16-bit pixels
-        // go out per 32-bit store, four stores per step.
-        int n = w, rows_left = h;
-        if ((size_t)w * P::bytes == (size_t)dst->pitch) {
-            n = w * h;
-            rows_left = 1;
-        }
-        const uint32_t word = P::bytes == 2 ? (c & 0xFFFF) | (c << 16) : c;
-        for (int j = 0; j < rows_left; ++j, drow += dst->pitch) {
-            uint8_t* p = drow;
-            int left = n;
-            if (P::bytes == 2 && ((uintptr_t)p & 2) && left > 0) {
-                P::put(p, 0, c);
-                p += 2;
-                --left;
-            }
-            u32a* q = (u32a*)p;
-            int words = P::bytes == 2 ? left >> 1 : left;
-            for (; words >= 4; words -= 4, q += 4) {
-                q[0] = word;
-                q[1] = word;
-                q[2] = word;
-                q[3] = word;
-            }
-            for (; words > 0; --words) *q++ = word;
-            if (P::bytes == 2 && (left & 1)) P::put((uint8_t*)q, 0, c);
-        }
-    }
+    fill_pixels<P>(drow, dst->pitch, w, h, P::conv(colour));
     return 0;
 }
 

@@ -325,6 +325,106 @@ int pipeline(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int fla
     return 0;
 }
 
+// Colour fill with one effect and no per-pixel mode besides the odd-row
+// dissolves: the source is one colour, so each channel of the result depends
+// on the same channel of the destination alone. The pipeline's own formula is
+// run once for every value a channel can take (32 + 64 + 32 pixels in RGB565),
+// and the rectangle is then filled through the three tables: a few
+// instructions per pixel instead of the pipeline's per-pixel flag tests, with
+// the pipeline's bits by construction. A result that does not depend on the
+// destination (a fade to black at full strength) is a plain fill.
+template <class P>
+struct ChannelTables {
+    static constexpr int x0 = (int)(P::m0 >> P::s0), x1 = (int)(P::m1 >> P::s1),
+                         x2 = (int)(P::m2 >> P::s2);
+    static constexpr int xmax = x0 > x1 ? (x0 > x2 ? x0 : x2) : (x1 > x2 ? x1 : x2);
+    uint32_t t0[x0 + 1], t1[x1 + 1], t2[x2 + 1];  // results in their fields
+
+    template <class F>
+    void build(F result) {
+        for (int v = 0; v <= xmax; ++v) {
+            const uint32_t v0 = v < x0 ? v : x0, v1 = v < x1 ? v : x1, v2 = v < x2 ? v : x2;
+            const uint32_t r = result((v0 << P::s0) | (v1 << P::s1) | (v2 << P::s2));
+            if (v <= x0) t0[v] = r & P::m0;
+            if (v <= x1) t1[v] = r & P::m1;
+            if (v <= x2) t2[v] = r & P::m2;
+        }
+    }
+    // The result when it is the same for every destination, else false.
+    bool constant(uint32_t& out) const {
+        for (int v = 1; v <= x0; ++v) if (t0[v] != t0[0]) return false;
+        for (int v = 1; v <= x1; ++v) if (t1[v] != t1[0]) return false;
+        for (int v = 1; v <= x2; ++v) if (t2[v] != t2[0]) return false;
+        out = t0[0] | t1[0] | t2[0];
+        return true;
+    }
+    QX_INLINE uint32_t operator()(uint32_t d) const {
+        return t0[(d >> P::s0) & x0] | t1[(d >> P::s1) & x1] | t2[(d >> P::s2) & x2];
+    }
+};
+
+// Kept together with the 16-bit loop below, which moves two pixels per word.
+template <class P>
+QX_INLINE void fill_row_through(const ChannelTables<P>& tb, uint8_t* drow, int w, uint32_t extra) {
+    int i = 0;
+    if constexpr (P::bytes == 2) {
+        if (((uintptr_t)drow & 2) && w > 0) {
+            P::put(drow, 0, tb(P::get(drow, 0)));
+            i = 1;
+        }
+        u32a* q = (u32a*)(drow + 2 * i);
+        for (; i + 1 < w; i += 2, ++q) {
+            const uint32_t two = *q;
+            *q = tb(two & 0xFFFF) | (tb(two >> 16) << 16);
+        }
+    }
+    for (; i < w; ++i) P::put(drow, i, tb(P::get(drow, i)) | extra);
+}
+
+template <class P>
+int fill_effect(drv_sGfx* dst, const _RECT& r, int flags, const qxgfx_sBLITFX* fx,
+                uint32_t fillpx) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return 0;
+    const int effect = lowest_effect(flags);
+    const float fa = fx ? fx->fixalpha : 1.0f;
+    int t = (int)(fa * 255.0f);
+    if (t < 0) t = 0;
+    if (t > 255) t = 255;
+    if (t == 0) return 0;
+    const uint32_t c = P::conv(fx ? fx->color : 0);
+    const Wide wk = wide();
+    ChannelTables<P> tb;
+    if (effect == BLIT_FXCOLOR) {
+        const uint32_t tinted = combine3<P>(0, fillpx, c, [t](int, int sc, int cc, int) {
+            return sc + (((cc - sc) * t) >> 8);
+        });
+        tb.build([&](uint32_t d) { return blend<P>(wk, d, tinted, t); });
+    } else {
+        tb.build([&](uint32_t d) { return pipeline_effect<P>(effect, d, fillpx, c, t); });
+    }
+    const uint32_t extra = fillpx & P::extra;
+    const bool odd_rows = flags & (BLIT_RASTER | BLIT_SCANLINES);
+    const int j0 = odd_rows && !(r.top & 1) ? 1 : 0, step = odd_rows ? 2 : 1;
+    uint8_t* drow = dst->pixels + (size_t)(r.top + j0) * dst->pitch + (size_t)r.left * P::bytes;
+    uint32_t same;
+    if (tb.constant(same)) {
+        for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
+            fill_pixels<P>(drow, dst->pitch, w, 1, same | extra);
+        return 0;
+    }
+    for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
+        fill_row_through<P>(tb, drow, w, extra);
+    return 0;
+}
+
+// Whether a colour fill's live flags (those that change a pixel) are one
+// effect, with or without the odd-row dissolves: the table path above.
+QX_INLINE bool table_fill(int live) {
+    const int rest = live & ~(BLIT_RASTER | BLIT_SCANLINES);
+    return (rest & kEffects) && (rest & ~kEffects) == 0;
+}
+
 }  // namespace
 
 #define QX_FX_MEMBERS(d)                                                                       \
@@ -352,6 +452,7 @@ int pipeline(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int fla
                                         BLIT_SRC_INVALPHA));                                   \
         if (!ds->mask) live &= ~(BLIT_DST_ALPHA | BLIT_DST_INVALPHA);                          \
         if (!live) return drv_blit_Clear_##d(dst, colour, &r);                                 \
+        if (table_fill(live)) return fill_effect<Px<d>>(ds, r, flags, fx, Px<d>::conv(colour)); \
         return pipeline<Px<d>, true>(ds, ds, r.left, r.top, _RECT{0, 0, r.right - r.left,      \
                                      r.bottom - r.top}, flags, fx, Px<d>::conv(colour));       \
     }

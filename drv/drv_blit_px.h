@@ -168,4 +168,42 @@ QX_INLINE uint32_t combine(uint32_t d, uint32_t s, F f) {
     return r | (s & P::extra);
 }
 
+// Fills w x h pixels from drow (rows pitch bytes apart) with pixel value px.
+// The ARM9 writes memory best in bursts of several words (its store-multiple
+// instruction), as the C library's memset and memcpy do: a pixel whose bytes
+// are all equal (black, white) goes to memset, otherwise the first row is
+// written word by word and every further row is copied from it.
+template <class P>
+QX_INLINE void fill_pixels(uint8_t* drow, int pitch, int w, int h, uint32_t px) {
+    if (w <= 0 || h <= 0) return;
+    const size_t rowbytes = (size_t)w * P::bytes;
+    bool bytes_equal = true;
+    for (int b = 1; b < P::bytes; ++b)
+        bytes_equal = bytes_equal && ((px >> (8 * b)) & 0xFF) == (px & 0xFF);
+    if (bytes_equal) {
+        if (rowbytes == (size_t)pitch) {
+            memset(drow, (int)(px & 0xFF), rowbytes * h);  // whole rows: one run
+        } else {
+            for (int j = 0; j < h; ++j, drow += pitch) memset(drow, (int)(px & 0xFF), rowbytes);
+        }
+        return;
+    }
+    if constexpr (P::bytes == 2 || P::bytes == 4) {
+        uint8_t* p = drow;
+        int left = w;
+        if (P::bytes == 2 && ((uintptr_t)p & 2)) {
+            P::put(p, 0, px);
+            p += 2;
+            --left;
+        }
+        const uint32_t word = P::bytes == 2 ? (px & 0xFFFF) | (px << 16) : px;
+        u32a* q = (u32a*)p;
+        for (int words = P::bytes == 2 ? left >> 1 : left; words > 0; --words) *q++ = word;
+        if (P::bytes == 2 && (left & 1)) P::put((uint8_t*)q, 0, px);
+    } else {
+        for (int i = 0; i < w; ++i) P::put(drow, i, px);
+    }
+    for (int j = 1; j < h; ++j) memcpy(drow + (size_t)j * pitch, drow, rowbytes);
+}
+
 }  // namespace drvblit
