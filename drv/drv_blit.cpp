@@ -35,6 +35,34 @@ QX_INLINE void rows(uint8_t* drow, int dpitch, const uint8_t* srow, int spitch, 
         for (int i = 0; i < w; ++i) f(drow, srow, i);
 }
 
+// One row of a keyed 16-bit copy, two pixels per 32-bit word where source and
+// destination are equally aligned: a word without the key is copied whole, a
+// word of two keys is skipped, only a word with one of each goes pixel by
+// pixel. Sprites and parallax layers are mostly runs of either kind.
+QX_INLINE void keyed_row16(uint8_t* drow, const uint8_t* srow, int w, uint32_t key) {
+    const u16a* s = (const u16a*)srow;
+    u16a* d = (u16a*)drow;
+    int i = 0;
+    if ((((uintptr_t)drow ^ (uintptr_t)srow) & 2) == 0) {
+        if (((uintptr_t)drow & 2) && w > 0) {
+            if (s[0] != key) d[0] = s[0];
+            i = 1;
+        }
+        for (; i + 1 < w; i += 2) {
+            const uint32_t two = *(const u32a*)(s + i);
+            const uint32_t lo = two & 0xFFFF, hi = two >> 16;
+            if (lo != key && hi != key) {
+                *(u32a*)(d + i) = two;
+            } else {
+                if (lo != key) d[i] = (uint16_t)lo;
+                if (hi != key) d[i + 1] = (uint16_t)hi;
+            }
+        }
+    }
+    for (; i < w; ++i)
+        if (s[i] != key) d[i] = s[i];
+}
+
 template <class P>
 int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flags) {
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -56,6 +84,10 @@ int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int 
         return 0;
     case BLIT_SRC_CKEY: {
         const uint32_t key = P::conv(src->colorkey) & P::keymask;
+        if constexpr (P::bytes == 2 && !QX_BLIT_VECTOR) {
+            for (int j = 0; j < h; ++j, drow += dp, srow += sp) keyed_row16(drow, srow, w, key);
+            return 0;
+        }
         rows<P>(drow, dp, srow, sp, w, h, [&](uint8_t* d, const uint8_t* s, int i) {
             uint32_t v = P::get(s, i);
             if constexpr (P::bytes == 3) {

@@ -15,16 +15,9 @@
 
 using namespace drvblit;
 
-// The fade (BLIT_FXBLEND alone) has two forms with the same bits. The portable
-// one blends all fields with one multiply (blend) and is what the ARM9 runs.
-// Where SSE2 is there, the field-by-field form is used instead: compilers turn
-// it into vector code, several times faster there. QX_BLIT_PORTABLE forces the
-// portable form (the tests build both).
-#if defined(__SSE2__) && !defined(QX_BLIT_PORTABLE)
-#define QX_BLIT_VECTOR_FADE 1
-#else
-#define QX_BLIT_VECTOR_FADE 0
-#endif
+// The fade (BLIT_FXBLEND alone) has two forms with the same bits: the portable
+// one blends all fields with one multiply (blend); the vector form (see
+// QX_BLIT_VECTOR) goes field by field.
 
 namespace {
 
@@ -66,7 +59,7 @@ int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flag
     const Wide wk = wide();
     switch (lowest_effect(flags & BLIT_DISPATCH_MASK)) {
     case BLIT_FXBLEND:
-#if QX_BLIT_VECTOR_FADE
+#if QX_BLIT_VECTOR
         fx_rows<P>(dst, src, x, y, r,
                    [a](uint32_t d, uint32_t s) { return blend_by_fields<P>(d, s, a); });
 #else
@@ -363,7 +356,8 @@ struct ChannelTables {
     }
 };
 
-// Kept together with the 16-bit loop below, which moves two pixels per word.
+// One row through the tables. RGB565 goes two pixels per 32-bit word, the
+// fields of both taken straight out of the word.
 template <class P>
 QX_INLINE void fill_row_through(const ChannelTables<P>& tb, uint8_t* drow, int w, uint32_t extra) {
     int i = 0;
@@ -372,10 +366,18 @@ QX_INLINE void fill_row_through(const ChannelTables<P>& tb, uint8_t* drow, int w
             P::put(drow, 0, tb(P::get(drow, 0)));
             i = 1;
         }
+        const uint32_t* t0 = tb.t0;
+        const uint32_t* t1 = tb.t1;
+        const uint32_t* t2 = tb.t2;
+        constexpr int x0 = ChannelTables<P>::x0, x1 = ChannelTables<P>::x1, x2 = ChannelTables<P>::x2;
+        static_assert(P::s2 == 0, "the third field is the lowest");
         u32a* q = (u32a*)(drow + 2 * i);
         for (; i + 1 < w; i += 2, ++q) {
             const uint32_t two = *q;
-            *q = tb(two & 0xFFFF) | (tb(two >> 16) << 16);
+            const uint32_t lo = t0[(two >> P::s0) & x0] | t1[(two >> P::s1) & x1] | t2[two & x2];
+            const uint32_t hi = t0[(two >> (16 + P::s0)) & x0] | t1[(two >> (16 + P::s1)) & x1] |
+                                t2[(two >> 16) & x2];
+            *q = lo | (hi << 16);
         }
     }
     for (; i < w; ++i) P::put(drow, i, tb(P::get(drow, i)) | extra);

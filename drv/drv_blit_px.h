@@ -15,6 +15,16 @@
 
 #define QX_INLINE inline __attribute__((always_inline))
 
+// Some loops have two forms with the same bits: a portable one, which is what
+// the ARM9 runs, and where SSE2 is there one that compilers turn into vector
+// code, several times faster there. QX_BLIT_PORTABLE forces the portable forms
+// (the tests build both).
+#if defined(__SSE2__) && !defined(QX_BLIT_PORTABLE)
+#define QX_BLIT_VECTOR 1
+#else
+#define QX_BLIT_VECTOR 0
+#endif
+
 namespace drvblit {
 
 typedef uint16_t __attribute__((may_alias)) u16a;

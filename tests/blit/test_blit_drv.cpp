@@ -131,6 +131,25 @@ TEST(BlitDrv, PipelineMatchesReferenceInEveryDepth) {
     }
 }
 
+// Keyed copies against the reference at every pairing of source and
+// destination alignment (the 16-bit loop moves aligned pairs of pixels) and
+// at widths from one pixel up, in every depth.
+TEST(BlitDrv, KeyedCopiesMatchReferenceAtEveryAlignment) {
+    for (int bits : kDepths) {
+        DepthScope depth(bits);
+        for (int sx = 0; sx < 2; ++sx)
+            for (int dx = 0; dx < 2; ++dx)
+                for (int w = 1; w <= 9; ++w) {
+                    Scene s(bits * 5 + sx * 3 + dx + w * 17);
+                    s.src.g->colorkey_enabled = s.src_ref.g->colorkey_enabled = 1;
+                    _RECT r = {1 + sx, 2, 1 + sx + w, 11};
+                    EXPECT_EQ(drv_blit_BLIT(s.dst.g, s.src.g, 3 + dx, 1, &r, 0, nullptr), 0);
+                    drv_blitref_BLIT(s.dst_ref.g, s.src_ref.g, 3 + dx, 1, &r, 0, nullptr);
+                    s.expect_same(label(bits, BLIT_SRC_CKEY, sx, dx).c_str());
+                }
+    }
+}
+
 // The colour fill's fast paths (one effect through per-channel tables, the
 // plain fill, the fill that does not depend on the destination) against the
 // per-pixel reference: every effect, strengths from the weakest to full,
