@@ -369,6 +369,10 @@ QX_INLINE void fill_row_through(const ChannelTables<P>& tb, uint8_t* drow, int w
         const uint32_t* t0 = tb.t0;
         const uint32_t* t1 = tb.t1;
         const uint32_t* t2 = tb.t2;
+        // Each table's base in a register of its own, so that a look-up is
+        // one load with the field as offset: compilers otherwise address all
+        // three from one base plus a constant, an extra add per look-up.
+        __asm__("" : "+r"(t0), "+r"(t1), "+r"(t2));
         constexpr int x0 = ChannelTables<P>::x0, x1 = ChannelTables<P>::x1, x2 = ChannelTables<P>::x2;
         static_assert(P::s2 == 0, "the third field is the lowest");
         u32a* q = (u32a*)(drow + 2 * i);
@@ -381,6 +385,44 @@ QX_INLINE void fill_row_through(const ChannelTables<P>& tb, uint8_t* drow, int w
         }
     }
     for (; i < w; ++i) P::put(drow, i, tb(P::get(drow, i)) | extra);
+}
+
+// The first two fields of a 16-bit pixel in one table, indexed by the pixel
+// shifted down to the second field; the third field keeps its own table.
+constexpr long kJoinedTableFrom = 4096;  // pixels
+
+template <class P>
+struct JoinedTables {
+    static constexpr int span = P::s0 - P::s1;  // bits of the second field
+    static constexpr int n = (ChannelTables<P>::x0 + 1) << span;
+    uint32_t t01[n];
+    const uint32_t* t2;
+    explicit JoinedTables(const ChannelTables<P>& tb) : t2(tb.t2) {
+        for (int i = 0; i < n; ++i) t01[i] = tb.t0[i >> span] | tb.t1[i & ChannelTables<P>::x1];
+    }
+};
+
+template <class P>
+QX_INLINE void fill_row_joined(const JoinedTables<P>& jt, uint8_t* drow, int w) {
+    static_assert(P::s2 == 0 && P::bytes == 2, "16-bit pixels, third field lowest");
+    constexpr uint32_t x2 = ChannelTables<P>::x2, k = JoinedTables<P>::n - 1;
+    const uint32_t* t01 = jt.t01;
+    const uint32_t* t2 = jt.t2;
+    __asm__("" : "+r"(t01), "+r"(t2));  // as in fill_row_through
+    u16a* p = (u16a*)drow;
+    int i = 0;
+    if (((uintptr_t)p & 2) && w > 0) {
+        p[0] = (uint16_t)(t01[(p[0] >> P::s1) & k] | t2[p[0] & x2]);
+        i = 1;
+    }
+    u32a* q = (u32a*)(p + i);
+    for (; i + 1 < w; i += 2, ++q) {
+        const uint32_t two = *q;
+        const uint32_t lo = t01[((two & 0xFFFF) >> P::s1) & k] | t2[two & x2];
+        const uint32_t hi = t01[(two >> (16 + P::s1)) & k] | t2[(two >> 16) & x2];
+        *q = lo | (hi << 16);
+    }
+    if (i < w) p[i] = (uint16_t)(t01[(p[i] >> P::s1) & k] | t2[p[i] & x2]);
 }
 
 template <class P>
@@ -414,6 +456,18 @@ int fill_effect(drv_sGfx* dst, const _RECT& r, int flags, const qxgfx_sBLITFX* f
         for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
             fill_pixels<P>(drow, dst->pitch, w, 1, same | extra);
         return 0;
+    }
+    if constexpr (P::bytes == 2) {
+        // A large 16-bit fill first joins the two upper fields' tables into
+        // one over both (2048 entries in RGB565): two look-ups per pixel
+        // instead of three pay for the joining from a few thousand pixels on.
+        const int rows = (h - j0 + step - 1) / step;
+        if ((long)w * rows >= kJoinedTableFrom) {
+            JoinedTables<P> jt(tb);
+            for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
+                fill_row_joined<P>(jt, drow, w);
+            return 0;
+        }
     }
     for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
         fill_row_through<P>(tb, drow, w, extra);

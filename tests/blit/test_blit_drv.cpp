@@ -154,10 +154,12 @@ TEST(BlitDrv, KeyedCopiesMatchReferenceAtEveryAlignment) {
 // plain fill, the fill that does not depend on the destination) against the
 // per-pixel reference: every effect, strengths from the weakest to full,
 // colours with equal and unequal bytes, rectangles of odd and even widths at
-// odd and even positions, one pixel, one row, one column, the whole buffer.
+// odd and even positions, one pixel, one row, one column, the whole buffer
+// (large enough for the 16-bit joined tables, from 4096 pixels on).
 TEST(BlitDrv, ColourFillsMatchReferenceOverSizesAndColours) {
-    const _RECT rects[] = {{0, 0, 37, 21}, {1, 0, 2, 1},   {3, 2, 4, 19},  {0, 5, 37, 6},
-                           {1, 1, 36, 20}, {2, 3, 9, 8},   {5, 4, 34, 17}, {1, 2, 30, 3}};
+    const _RECT rects[] = {{0, 0, 97, 61}, {1, 0, 2, 1},   {3, 2, 4, 19},   {0, 5, 97, 6},
+                           {1, 1, 96, 60}, {2, 3, 9, 8},   {5, 4, 34, 17},  {1, 2, 30, 3},
+                           {3, 0, 92, 59}, {2, 1, 97, 61}};
     const uint32_t colours[] = {0x00000000, 0x00FFFFFF, 0x00A0B0C0, 0x00123456, 0x00FF00FF};
     const float alphas[] = {0.004f, 0.3f, 0.55f, 0.75f, 1.0f};
     const int extras[] = {0, BLIT_RASTER, BLIT_SCANLINES, BLIT_SPRITE | BLIT_SRC_CKEY};
@@ -171,7 +173,7 @@ TEST(BlitDrv, ColourFillsMatchReferenceOverSizesAndColours) {
                     const float alpha = alphas[n % 5];
                     const int flags = fx | extras[(n / 5) % 4];
                     qxgfx_sBLITFX f = {0, 1, 1, alpha, 0, 0, 0x00306090};
-                    Buf d(37, 21), ref(37, 21);
+                    Buf d(97, 61), ref(97, 61);
                     d.noise(bits * 13 + n, kDstKey);
                     ref.copy_from(d);
                     _RECT r1 = rc, r2 = rc;
