@@ -35,10 +35,24 @@ QX_INLINE void rows(uint8_t* drow, int dpitch, const uint8_t* srow, int spitch, 
         for (int i = 0; i < w; ++i) f(drow, srow, i);
 }
 
-// One row of a keyed 16-bit copy, two pixels per 32-bit word where source and
-// destination are equally aligned: a word without the key is copied whole, a
-// word of two keys is skipped, only a word with one of each goes pixel by
-// pixel. Sprites and parallax layers are mostly runs of either kind.
+// Two pixels of a keyed 16-bit copy as one 32-bit word: a word without the
+// key is copied whole, a word of two keys is skipped, only a word with one of
+// each goes pixel by pixel.
+QX_INLINE void keyed_pair16(u32a* d, uint32_t two, uint32_t key, uint32_t key2) {
+    if (two == key2) return;
+    const uint32_t lo = two & 0xFFFF, hi = two >> 16;
+    if (lo != key && hi != key) {
+        *d = two;
+    } else {
+        if (lo != key) ((u16a*)d)[0] = (uint16_t)lo;
+        if (hi != key) ((u16a*)d)[1] = (uint16_t)hi;
+    }
+}
+
+// One row of a keyed 16-bit copy, pairs of pixels where source and
+// destination are equally aligned. Sprites and parallax layers are mostly
+// runs of either kind; a parallax layer is nearly all key, so fully
+// transparent pairs of words (four pixels) cost one test.
 QX_INLINE void keyed_row16(uint8_t* drow, const uint8_t* srow, int w, uint32_t key) {
     const u16a* s = (const u16a*)srow;
     u16a* d = (u16a*)drow;
@@ -48,16 +62,19 @@ QX_INLINE void keyed_row16(uint8_t* drow, const uint8_t* srow, int w, uint32_t k
             if (s[0] != key) d[0] = s[0];
             i = 1;
         }
-        for (; i + 1 < w; i += 2) {
-            const uint32_t two = *(const u32a*)(s + i);
-            const uint32_t lo = two & 0xFFFF, hi = two >> 16;
-            if (lo != key && hi != key) {
-                *(u32a*)(d + i) = two;
-            } else {
-                if (lo != key) d[i] = (uint16_t)lo;
-                if (hi != key) d[i + 1] = (uint16_t)hi;
-            }
+        const uint32_t key2 = key | (key << 16);
+        const u32a* sw = (const u32a*)(s + i);
+        u32a* dw = (u32a*)(d + i);
+        const int pairs = (w - i) >> 1;
+        const u32a* end = sw + pairs;
+        for (; sw + 1 < end; sw += 2, dw += 2) {
+            const uint32_t a = sw[0], b = sw[1];
+            if (a == key2 && b == key2) continue;
+            keyed_pair16(dw, a, key, key2);
+            keyed_pair16(dw + 1, b, key, key2);
         }
+        if (sw < end) keyed_pair16(dw, *sw, key, key2);
+        i += 2 * pairs;
     }
     for (; i < w; ++i)
         if (s[i] != key) d[i] = s[i];
