@@ -415,13 +415,21 @@ QX_INLINE void fill_row_joined(const JoinedTables<P>& jt, uint8_t* drow, int w) 
         p[0] = (uint16_t)(t01[(p[0] >> P::s1) & k] | t2[p[0] & x2]);
         i = 1;
     }
-    u32a* q = (u32a*)(p + i);
-    for (; i + 1 < w; i += 2, ++q) {
-        const uint32_t two = *q;
-        const uint32_t lo = t01[((two & 0xFFFF) >> P::s1) & k] | t2[two & x2];
+    // (two >> s1) & k is the lower pixel's index: k covers its bits only.
+    auto pair = [&](uint32_t two) {
+        const uint32_t lo = t01[(two >> P::s1) & k] | t2[two & x2];
         const uint32_t hi = t01[(two >> (16 + P::s1)) & k] | t2[(two >> 16) & x2];
-        *q = lo | (hi << 16);
+        return lo | (hi << 16);
+    };
+    u32a* q = (u32a*)(p + i);
+    u32a* const end = q + ((w - i) >> 1);
+    for (; q + 1 < end; q += 2) {  // four pixels per step
+        const uint32_t a = q[0], b = q[1];
+        q[0] = pair(a);
+        q[1] = pair(b);
     }
+    if (q < end) *q = pair(*q);
+    i += 2 * (int)(end - (u32a*)(p + i));
     if (i < w) p[i] = (uint16_t)(t01[(p[i] >> P::s1) & k] | t2[p[i] & x2]);
 }
 
