@@ -178,11 +178,26 @@ QX_INLINE uint32_t combine(uint32_t d, uint32_t s, F f) {
     return r | (s & P::extra);
 }
 
+// n pixels from p with pixel value px, as 32-bit words (16 and 32 bits).
+template <class P>
+QX_INLINE void fill_words(uint8_t* p, long n, uint32_t px) {
+    if (P::bytes == 2 && ((uintptr_t)p & 2) && n > 0) {
+        P::put(p, 0, px);
+        p += 2;
+        --n;
+    }
+    const uint32_t word = P::bytes == 2 ? (px & 0xFFFF) | (px << 16) : px;
+    u32a* q = (u32a*)p;
+    for (long words = P::bytes == 2 ? n >> 1 : n; words > 0; --words) *q++ = word;
+    if (P::bytes == 2 && (n & 1)) P::put((uint8_t*)q, 0, px);
+}
+
 // Fills w x h pixels from drow (rows pitch bytes apart) with pixel value px.
-// The ARM9 writes memory best in bursts of several words (its store-multiple
-// instruction), as the C library's memset and memcpy do: a pixel whose bytes
-// are all equal (black, white) goes to memset, otherwise the first row is
-// written word by word and every further row is copied from it.
+// A pixel whose bytes are all equal (black, white) goes to memset. Otherwise
+// the ARM9 writes memory best in bursts of several words (its store-multiple
+// instruction), as the C library's memcpy does: the first row is written word
+// by word and every further row copied from it. Where the word loop becomes
+// vector code (QX_BLIT_VECTOR), it fills everything itself.
 template <class P>
 QX_INLINE void fill_pixels(uint8_t* drow, int pitch, int w, int h, uint32_t px) {
     if (w <= 0 || h <= 0) return;
@@ -199,17 +214,15 @@ QX_INLINE void fill_pixels(uint8_t* drow, int pitch, int w, int h, uint32_t px) 
         return;
     }
     if constexpr (P::bytes == 2 || P::bytes == 4) {
-        uint8_t* p = drow;
-        int left = w;
-        if (P::bytes == 2 && ((uintptr_t)p & 2)) {
-            P::put(p, 0, px);
-            p += 2;
-            --left;
+        if (QX_BLIT_VECTOR) {
+            if (rowbytes == (size_t)pitch) {
+                fill_words<P>(drow, (long)w * h, px);
+            } else {
+                for (int j = 0; j < h; ++j, drow += pitch) fill_words<P>(drow, w, px);
+            }
+            return;
         }
-        const uint32_t word = P::bytes == 2 ? (px & 0xFFFF) | (px << 16) : px;
-        u32a* q = (u32a*)p;
-        for (int words = P::bytes == 2 ? left >> 1 : left; words > 0; --words) *q++ = word;
-        if (P::bytes == 2 && (left & 1)) P::put((uint8_t*)q, 0, px);
+        fill_words<P>(drow, w, px);
     } else {
         for (int i = 0; i < w; ++i) P::put(drow, i, px);
     }
