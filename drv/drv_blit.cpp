@@ -51,8 +51,8 @@ QX_INLINE void keyed_pair16(u32a* d, uint32_t two, uint32_t key, uint32_t key2) 
 
 // One row of a keyed 16-bit copy, pairs of pixels where source and
 // destination are equally aligned. Sprites and parallax layers are mostly
-// runs of either kind; a parallax layer is nearly all key, so fully
-// transparent pairs of words (four pixels) cost one test.
+// runs of either kind; a parallax layer is nearly all key, so a fully
+// transparent group of four words (eight pixels) costs four compares.
 QX_INLINE void keyed_row16(uint8_t* drow, const uint8_t* srow, int w, uint32_t key) {
     const u16a* s = (const u16a*)srow;
     u16a* d = (u16a*)drow;
@@ -67,13 +67,15 @@ QX_INLINE void keyed_row16(uint8_t* drow, const uint8_t* srow, int w, uint32_t k
         u32a* dw = (u32a*)(d + i);
         const int pairs = (w - i) >> 1;
         const u32a* end = sw + pairs;
-        for (; sw + 1 < end; sw += 2, dw += 2) {
-            const uint32_t a = sw[0], b = sw[1];
-            if (a == key2 && b == key2) continue;
+        for (; sw + 3 < end; sw += 4, dw += 4) {
+            const uint32_t a = sw[0], b = sw[1], c = sw[2], e = sw[3];
+            if (a == key2 && b == key2 && c == key2 && e == key2) continue;
             keyed_pair16(dw, a, key, key2);
             keyed_pair16(dw + 1, b, key, key2);
+            keyed_pair16(dw + 2, c, key, key2);
+            keyed_pair16(dw + 3, e, key, key2);
         }
-        if (sw < end) keyed_pair16(dw, *sw, key, key2);
+        for (; sw < end; ++sw, ++dw) keyed_pair16(dw, *sw, key, key2);
         i += 2 * pairs;
     }
     for (; i < w; ++i)

@@ -139,7 +139,7 @@ TEST(BlitDrv, KeyedCopiesMatchReferenceAtEveryAlignment) {
         DepthScope depth(bits);
         for (int sx = 0; sx < 2; ++sx)
             for (int dx = 0; dx < 2; ++dx)
-                for (int w = 1; w <= 9; ++w) {
+                for (int w = 1; w <= 13; ++w) {
                     Scene s(bits * 5 + sx * 3 + dx + w * 17);
                     s.src.g->colorkey_enabled = s.src_ref.g->colorkey_enabled = 1;
                     _RECT r = {1 + sx, 2, 1 + sx + w, 11};
