@@ -200,21 +200,16 @@ QX_INLINE void fill_words(uint8_t* p, long n, uint32_t px) {
 }
 
 // Fills w x h pixels from drow (rows pitch bytes apart) with pixel value px.
-// A pixel whose bytes are all equal (black, white) goes to memset. Otherwise
-// the ARM9 writes memory best in bursts of several words (its store-multiple
+// The ARM9 writes memory best in bursts of several words (its store-multiple
 // instruction), as the C library's memcpy does: the first row is written word
 // by word and every further row copied from it. Where the word loop becomes
-// vector code (QX_BLIT_VECTOR), it fills everything itself.
+// vector code (QX_BLIT_VECTOR), it fills everything itself. Bytes go to
+// memset, and so do 24-bit pixels of three equal bytes (black, white).
 template <class P>
 QX_INLINE void fill_pixels(uint8_t* drow, int pitch, int w, int h, uint32_t px) {
     if (w <= 0 || h <= 0) return;
     const size_t rowbytes = (size_t)w * P::bytes;
-    bool bytes_equal = true;
-    for (int b = 1; b < P::bytes; ++b)
-        bytes_equal = bytes_equal && ((px >> (8 * b)) & 0xFF) == (px & 0xFF);
-    // (Vector code stores as fast as memset on x86, whose memset a
-    // profiler counts byte by byte.)
-    if (bytes_equal && (P::bytes == 1 || P::bytes == 3 || !QX_BLIT_VECTOR)) {
+    if (P::bytes == 1 || (P::bytes == 3 && ((px ^ (px >> 8)) & 0xFFFF) == 0)) {
         if (rowbytes == (size_t)pitch) {
             memset(drow, (int)(px & 0xFF), rowbytes * h);  // whole rows: one run
         } else {
