@@ -8,19 +8,27 @@ DESKTOP_BUILD ?= build-desktop
 ARM_BUILD ?= build-arm
 BENCH_BUILD ?= build-bench
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
-PACKAGES := $(shell cat deps/*.txt | sed 's/\#.*//' | tr -s ' \n' ' ')
+# Debian packages: deps/*.txt what the Linux game needs (make play);
+# deps/test/, deps/desktop/ and deps/arm/ what the tests, the Windows program
+# and the ARM programs add.
+packages = $(shell cat $(wildcard $(1)) /dev/null | sed 's/\#.*//' | tr -s ' \n' ' ')
+PLAY_PACKAGES := $(call packages,deps/*.txt)
+TEST_PACKAGES := $(PLAY_PACKAGES) $(call packages,deps/test/*.txt)
+DESKTOP_PACKAGES := $(PLAY_PACKAGES) $(call packages,deps/desktop/*.txt)
+ARM_PACKAGES := $(PLAY_PACKAGES) $(call packages,deps/arm/*.txt)
+ALL_PACKAGES := $(TEST_PACKAGES) $(DESKTOP_PACKAGES) $(ARM_PACKAGES)
 # Where ccache is installed, compiles go through it; paths below the checkout
 # are taken relative, so other checkouts of the project share its cache.
 CCACHE := $(shell command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: all deps build test test-only asan play fuzz bench desktop test-desktop test-desktop-only arm bench-arm clean
+.PHONY: all deps deps-play deps-test deps-desktop deps-arm build test test-only asan play fuzz bench desktop test-desktop test-desktop-only arm test-arm test-arm-only bench-arm dist clean
 
 all: build
 
-# Installs the Debian packages of deps/*.txt that are missing.
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs the missing packages of a list (with sudo when not root).
+define install_missing
+	@missing=""; for p in $(sort $(1)); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -28,11 +36,24 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
 
-# The Linux program, and the Windows one too where the mingw-w64 cross
-# compiler is installed (make deps installs it).
-build: deps
-	cmake -S . -B $(BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Every package of every list; deps-play only what the Linux game needs.
+deps:
+	$(call install_missing,$(ALL_PACKAGES))
+deps-play:
+	$(call install_missing,$(PLAY_PACKAGES))
+deps-test:
+	$(call install_missing,$(TEST_PACKAGES))
+deps-desktop:
+	$(call install_missing,$(DESKTOP_PACKAGES))
+deps-arm:
+	$(call install_missing,$(ARM_PACKAGES))
+
+# The Linux program with its tests and tools, and the Windows one too where
+# the mingw-w64 cross compiler is installed (make deps installs it).
+build: deps-test
+	cmake -S . -B $(BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null || command -v x86_64-w64-mingw32-g++ >/dev/null; then \
 	  drv/desktop/build.sh $(BUILD) $(DESKTOP_BUILD) $(JOBS); \
@@ -40,19 +61,24 @@ build: deps
 	  echo "no mingw-w64 cross compiler: the Windows program is not built"; \
 	fi
 
-asan: deps
+asan: deps-test
 	cmake -S . -B $(ASAN_BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# Both suites, then the Windows program under Wine (see test-desktop).
-test: build asan
+# Both suites, then the Windows program under Wine (see test-desktop), then the
+# ARM programs under qemu-arm (see test-arm).
+test: deps build asan arm
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-desktop-only
+	$(MAKE) --no-print-directory test-arm-only
 
-# Builds everything (the archive korvalin.daz from data/ included) and starts
-# the game in a window. Without a display it says how to run it headless.
-play: build
+# Builds the game alone (the program and its archive korvalin.daz from data/;
+# a first build here leaves the tests out) and starts it in a window. Without
+# a display it says how to run it headless.
+play: deps-play
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TESTS=OFF >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target korvalin korvalin_daz
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ] && [ "$${SDL_VIDEODRIVER:-}" != dummy ]; then \
 	  echo "No display here (DISPLAY is not set), so the game cannot open its window."; \
 	  echo "To run it headless, replaying a recorded game and saving screenshots:"; \
@@ -67,11 +93,11 @@ test-only: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (clang): make fuzz, then e.g. build-fuzz/fuzz/<area>/<target> -max_total_time=300
-fuzz: deps
+fuzz: deps-test
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_FUZZ=ON -DQX_TESTS=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-bench: deps
+bench: deps-test
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQX_BENCH=ON -DQX_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@if command -v arm-linux-gnueabi-g++ >/dev/null && command -v qemu-arm >/dev/null; then \
@@ -90,9 +116,9 @@ bench-arm: arm
 	bench/arm/run_bench.sh $(ARM_BUILD)/host $(ARM_BUILD)/sysroot $(BUILD) $(BENCH_BUILD)/arm
 
 # The Windows program alone (cross-compiled with mingw-w64, packages in
-# deps/desktop.txt; fails without the cross compiler), and its test under Wine
+# deps/desktop/; fails without the cross compiler), and its test under Wine
 # on Xvfb against the Linux build.
-desktop: build
+desktop: deps-desktop build
 	drv/desktop/build.sh $(BUILD) $(DESKTOP_BUILD) $(JOBS)
 
 test-desktop: desktop
@@ -105,8 +131,24 @@ test-desktop-only:
 # against a sysroot of Debian's armel packages, made once in build-arm/sysroot):
 # the console program build-arm/handheld/korvalin, and the host-platform
 # program with the unit suites in build-arm/host for the tests under qemu-arm.
-arm: build
+arm: deps-arm build
 	drv/handheld/build.sh $(BUILD) $(ARM_BUILD) $(JOBS)
+
+# The ARM unit suites and the end-to-end replay of the host-platform program
+# under qemu-arm, then the console program's run with its button device and
+# menu program (tests/handheld/console_run.sh).
+test-arm: arm
+	$(MAKE) --no-print-directory test-arm-only
+
+test-arm-only:
+	cd $(ARM_BUILD)/host && ctest --output-on-failure -j $(JOBS)
+	cd $(ARM_BUILD)/handheld && ctest --output-on-failure -L '^(input_test|handheld)$$'
+
+# Release archives in dist/: the console program korvalin.gpe with
+# korvalin.daz and a text on copying it to the memory card, and the Windows
+# program with korvalin.daz (tools/dist/dist.sh; the same bytes every time).
+dist: arm desktop
+	tools/dist/dist.sh $(ARM_BUILD) $(DESKTOP_BUILD) dist
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DESKTOP_BUILD) $(ARM_BUILD)

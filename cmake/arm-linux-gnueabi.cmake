@@ -23,18 +23,8 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QX_ARM_SYSROOT)
 find_program(CMAKE_C_COMPILER NAMES ${QX_ARM_TRIPLE}-gcc ${QX_ARM_TRIPLE}-gcc-12 REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${QX_ARM_TRIPLE}-g++ ${QX_ARM_TRIPLE}-g++-12 REQUIRED)
 
-set(CMAKE_SYSROOT ${QX_ARM_SYSROOT})
-set(CMAKE_FIND_ROOT_PATH ${QX_ARM_SYSROOT})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(ENV{PKG_CONFIG_SYSROOT_DIR} ${QX_ARM_SYSROOT})
-set(ENV{PKG_CONFIG_LIBDIR} "${QX_ARM_SYSROOT}/usr/lib/${QX_ARM_TRIPLE}/pkgconfig:${QX_ARM_SYSROOT}/usr/share/pkgconfig")
-unset(ENV{PKG_CONFIG_PATH})
-
-set(CMAKE_C_FLAGS_INIT "-mcpu=arm920t")
-set(CMAKE_CXX_FLAGS_INIT "-mcpu=arm920t")
+include(${CMAKE_CURRENT_LIST_DIR}/arm-sysroot.cmake)
+qx_arm_sysroot(${QX_ARM_SYSROOT} usr/lib/${QX_ARM_TRIPLE}/pkgconfig usr/share/pkgconfig)
 
 # Test programs and test discovery run under user-mode emulation.
 find_program(QX_QEMU_ARM qemu-arm)

@@ -2,9 +2,10 @@
 # Builds the handheld programs for ARM Linux (EABI, soft-float) with Debian's
 # cross compiler into <arm-build>:
 #   <arm-build>/sysroot    Debian's armel libraries (make-sysroot.sh, made once)
-#   <arm-build>/handheld   the console program korvalin (QX_PLATFORM=handheld)
-#   <arm-build>/host       the host-platform program and the unit suites, run
-#                          under qemu-arm by make test-arm
+#   <arm-build>/handheld   the console program korvalin (QX_PLATFORM=handheld),
+#                          its input tests and the menu program's stand-in
+#   <arm-build>/host       the host-platform program and the unit suites
+# make test-arm runs the tests of both under qemu-arm.
 # Each program folder gets a copy of the game's archive from <host-build>
 # (the archive tool runs on the build machine, so the host build packs it).
 #   build.sh <host-build> <arm-build> [jobs]
@@ -31,10 +32,12 @@ configure() {  # configure <folder> <platform> [cmake options]
     -DQX_ARM_SYSROOT="$out/sysroot" -DQX_PLATFORM="$platform" -DQX_HOST_BUILD="$host" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 }
-configure host host
-cmake --build "$out/host" -j "$jobs" --target korvalin
-configure handheld handheld -DQX_TESTS=OFF
-cmake --build "$out/handheld" -j "$jobs" --target korvalin
+configure host host -DQX_TESTS=ON
+cmake --build "$out/host" -j "$jobs"
+# The console build's tests: its button reader and mapping (input_test) and
+# the program itself with the menu program's stand-in (tests/handheld).
+configure handheld handheld -DQX_TESTS=ON
+cmake --build "$out/handheld" -j "$jobs" --target korvalin input_test qx_gp2xmenu
 
 for dir in host handheld; do
   if [ -f "$host/korvalin.daz" ]; then

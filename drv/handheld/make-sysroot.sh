@@ -23,7 +23,7 @@ mkdir -p "$(dirname "$dir")"
 tmp="$dir.tmp"
 rm -rf "$tmp"
 echo "make-sysroot: unpacking Debian $suite armel packages into $dir"
-mmdebstrap --quiet --variant=extract --architectures=armel --include="$packages" "$suite" "$tmp"
+mmdebstrap --quiet --variant=extract --architectures=armel --include="$packages" "$suite" "$tmp" </dev/null
 # Absolute library links inside the tree would point at this machine's own
 # files once the tree is used as a sysroot: make them relative to the tree.
 find "$tmp/usr/lib" "$tmp/usr/include" -type l -lname '/*' -print0 | while IFS= read -r -d '' link; do

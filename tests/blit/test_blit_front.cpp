@@ -372,7 +372,9 @@ TEST_F(BlitFront, RotatedCopies) {
 using BlitFrontDeath = BlitFront;
 
 TEST_F(BlitFrontDeath, InvalidIdsAndFreedSourcesEndTheProgram) {
+#ifndef QX_TEST_EMULATED  // under emulation the child cannot start the program anew (test_main.cpp)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
     int pic = picture(4, 4);
     EXPECT_EXIT(qxgfx_BLIT(0, num_static_gfx, 0, 0, nullptr, 0, nullptr),
                 ::testing::ExitedWithCode(1), "");

@@ -2,6 +2,7 @@
 # input with a fixed frame time, takes screenshots of chosen frames and
 # compares their SHA-256 with the reference list (lines "frame<n> <hash>").
 # With -DUPDATE=1 the reference list is rewritten from this run instead.
+# -DEMULATOR=<command|arg|...> runs a cross-compiled program under its emulator.
 #   cmake -DKORVALIN=... -DARCHIVE=... -DREPLAY=... -DREF=... -DWORKDIR=... -P e2e_replay.cmake
 cmake_minimum_required(VERSION 3.18)
 foreach(v KORVALIN ARCHIVE REPLAY REF WORKDIR)
@@ -18,13 +19,15 @@ foreach(line ${ref_lines})
 endforeach()
 list(JOIN frames "," frame_list)
 
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR}/shots)
 file(COPY ${ARCHIVE} DESTINATION ${WORKDIR})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
           KORVALIN_REPLAY=${REPLAY} KORVALIN_SHOTS=${WORKDIR}/shots:${frame_list}
-          ${KORVALIN}
+          ${emulator} ${KORVALIN}
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE rc
   TIMEOUT 300)
