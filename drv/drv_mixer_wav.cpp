@@ -42,9 +42,9 @@ const unsigned char* next_chunk(const unsigned char* p, const unsigned char* end
     return step > (unsigned long)(end - p) ? end : p + step;
 }
 
-// Frames per second a WAV may have; outside this the conversion would be absurd.
-const int RATE_MIN = 1000;
-const int RATE_MAX = 384000;
+// Below this rate the 8.8 fixed-point step is too coarse (under 12/256), and
+// each output frame's source frame is computed exactly instead.
+const int RATE_FIXED_MIN = 1000;
 // The longest buffer made from one file (about 50 minutes).
 const long long FRAMES_MAX = 1 << 26;
 
@@ -54,10 +54,14 @@ int drv_sound_ParseWav(const unsigned char* file, int size, drv_sound_sWAVINFO* 
     if (!file || size < 12 || !info) return 0;
     bool bad = false;
     const unsigned char* fend = file + size;
-    const unsigned char* riff = find_chunk(file, fend, "RIFF", &bad);
-    if (!riff || bad || rd32(riff + 4) < 4 || memcmp(riff + 8, "WAVE", 4) != 0) return 0;
+    // The RIFF chunk's own length is not used: writers leave it 0 or set it to
+    // the file's size, while the chunks inside are intact. They are searched
+    // up to the end of the file, each one checked against it.
+    const unsigned char* riff = memcmp(file, "RIFF", 4) == 0 ? file : find_chunk(file, fend, "RIFF", &bad);
+    if (!riff || fend - riff < 12 || memcmp(riff + 8, "WAVE", 4) != 0) return 0;
+    bad = false;
     const unsigned char* first = riff + 12;
-    const unsigned char* end = riff + 8 + rd32(riff + 4);
+    const unsigned char* end = fend;
 
     const unsigned char* fmt = find_chunk(first, end, "fmt ", &bad);
     if (!fmt || bad || rd32(fmt + 4) < 16) return 0;
@@ -67,7 +71,7 @@ int drv_sound_ParseWav(const unsigned char* file, int size, drv_sound_sWAVINFO* 
     int bits = rd16(fmt + 22);
     if (channels != 1 && channels != 2) return 0;
     if (bits != 8 && bits != 16) return 0;
-    if (rate < (unsigned)RATE_MIN || rate > (unsigned)RATE_MAX) return 0;
+    if (rate < 1 || rate > (unsigned)INT_MAX) return 0;
     int width = bits / 8;
 
     long long count = -1;  // samples, when the loop markers say how many
@@ -111,8 +115,9 @@ short* drv_sound_ResampleSfx(const drv_sound_sWAVINFO* info, int* frames, int* l
     if (!out) return nullptr;
     const unsigned char* src = info->data;
     short* o = out;
+    bool exact = info->rate < RATE_FIXED_MIN;
     for (long long i = 0; i < length; i++) {
-        long long f = (i * step) >> 8;
+        long long f = exact ? i * info->rate / DRV_SOUND_RATE : (i * step) >> 8;
         if (f >= srcframes) f = srcframes - 1;
         long long k = f * channels;
         for (int c = 0; c < channels; c++, k++) {

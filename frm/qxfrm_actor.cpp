@@ -178,7 +178,10 @@ void CActor::RotateLocal(float rad) {
     m_pos.y = s * x + c * y;
 }
 
+// A new parent takes the actor off the old one's child list, so no list keeps
+// an actor that may be destroyed without telling it.
 void CActor::SetParent(CActor* p) {
+    if (m_parent && m_parent != p) m_parent->RemoveChild(this);
     m_parent = p;
     if (p) p->AddChild(this);
 }

@@ -58,9 +58,10 @@ public:
     virtual void ParseSkriptFile(const char* name);
     virtual void ParseLine(const char* line);
 
-    // Links: a child's position is relative to its parent.
+    // Links: a child's position is relative to its parent. Both take the
+    // actor off its old parent's child list.
     void SetParent(CActor* p);
-    void RemoveParent() { m_parent = nullptr; }
+    void RemoveParent() { SetParent(nullptr); }
     void AddChild(CActor* c);
     void RemoveChild(CActor* c) { m_children.Remove(c); }
 

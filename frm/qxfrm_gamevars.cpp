@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -64,6 +66,28 @@ bool sync_file(FILE* f) {
 #else
     return fsync(fileno(f)) == 0;
 #endif
+}
+
+// The file a path names after following its symbolic links (a chain of them
+// too, up to a limit); the path itself when it is no link or cannot be read.
+// A link's relative target is taken from the link's folder. The target need
+// not exist yet.
+std::string link_target(const char* path) {
+    std::string p = path;
+#if !defined(_WIN32)
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> buf((size_t)(st.st_size > 0 ? st.st_size : 255) + 2);
+        ssize_t n = readlink(p.c_str(), buf.data(), buf.size());
+        if (n <= 0 || (size_t)n >= buf.size()) break;
+        std::string to(buf.data(), (size_t)n);
+        size_t slash = p.rfind('/');
+        if (to[0] != '/' && slash != std::string::npos) to = p.substr(0, slash + 1) + to;
+        p = to;
+    }
+#endif
+    return p;
 }
 
 // Replaces target by the finished temporary file in one step.
@@ -231,7 +255,11 @@ void CGamevars::LoadVars(const char* path) {
 
 void CGamevars::SaveVars(const char* path) {
     if (!path || !*path) return;
-    std::string tmp = std::string(path) + ".tmp";
+    // A settings file that is a symbolic link is written through the link:
+    // the new file replaces the link's target, so the link stays.
+    std::string target = link_target(path);
+    path = target.c_str();
+    std::string tmp = target + ".tmp";
     FILE* f = fopen(tmp.c_str(), "wb");
     if (!f) return;
     m_vars.Sort(CVariable::CompareNames);

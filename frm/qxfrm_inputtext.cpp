@@ -25,20 +25,21 @@ CLayerInputText::~CLayerInputText() {
 
 void CLayerInputText::Error(const char* what) { CDebug::__nil__("CLayerInputText(%s)\nError:\n%s", m_name, what); }
 
-void CLayerInputText::FitText(const char* text) {
-    char* buf = (char*)calloc((size_t)m_maxchars + 2, 1);
+bool CLayerInputText::FitText(const char* text, size_t len, int capacity) {
+    char* buf = (char*)calloc((size_t)capacity + 2, 1);
     if (!buf) {
         Error("out of memory");
-        return;
+        return false;
     }
-    size_t n = text ? strlen(text) : 0;
-    if (n > (size_t)m_maxchars) n = (size_t)m_maxchars;
-    if (n) memcpy(buf, text, n);
+    if (len > (size_t)capacity) len = (size_t)capacity;
+    if (len) memcpy(buf, text, len);
     free(m_text);
     m_text = buf;
-    m_len = (int)n;
+    m_maxchars = capacity;
+    m_len = (int)len;
     m_cursorshown = false;
     m_ready = true;
+    return true;
 }
 
 void CLayerInputText::TakeText(char* text) {
@@ -48,7 +49,7 @@ void CLayerInputText::TakeText(char* text) {
         m_cursorshown = false;
         return;
     }
-    FitText(text);
+    FitText(text, text ? strlen(text) : 0, m_maxchars);
     free(text);
 }
 
@@ -66,14 +67,12 @@ void CLayerInputText::SetMaxChars(const char* key) {
         return;
     }
     if (n > WARN_MAXCHARS) CDebug::__nil__("CLayerInputText(%s)\nWarning:\ninput_maxchars = %d", m_name, n);
-    m_maxchars = n;
-    char* old = m_text;
-    m_text = nullptr;
-    // While the cursor stands in the old buffer it is not part of the text.
-    if (old && m_cursorshown && m_len >= 0 && (size_t)m_len < strlen(old)) old[m_len] = 0;
-    FitText(old);
-    if (!m_text) m_text = old;  // allocation failed: keep what was there
-    else free(old);
+    // The capacity changes only with its new buffer: when that cannot be
+    // had, the old buffer, capacity and text stay as they were. A cursor
+    // standing behind the text is not part of it.
+    size_t len = m_text ? strlen(m_text) : 0;
+    if (m_text && m_cursorshown && m_len >= 0 && (size_t)m_len < len) len = (size_t)m_len;
+    FitText(m_text, len, n);
 }
 
 void CLayerInputText::TypeChar(int c) {

@@ -8,6 +8,7 @@
 // cursor character and a terminator), also after a ".text" key: such a text
 // is fitted into the buffer, so typing never writes past it.
 #pragma once
+#include <cstddef>
 
 #include "frm/qxfrm_floatingtext.h"
 
@@ -34,9 +35,10 @@ protected:
 
 private:
     void SetMaxChars(const char* key);
-    // Replaces the text by a zero-filled buffer of m_maxchars + 2 bytes
-    // holding at most m_maxchars characters of text.
-    void FitText(const char* text);
+    // Replaces the text by a zero-filled buffer of capacity + 2 bytes holding
+    // at most capacity of the len characters of text, and takes capacity as
+    // m_maxchars. When the buffer cannot be had nothing changes (false).
+    bool FitText(const char* text, size_t len, int capacity);
     void TypeChar(int c);
     void DeleteChar();
     void Finish();

@@ -9,6 +9,7 @@
 #include "frm/qxfrm_inputtext.h"
 #include "frm/qxfrm_layer.h"
 #include "frm/qxfrm_layerimage.h"
+#include "frm/qxfrm_layerkeys.h"
 #include "frm/qxfrm_layersprite.h"
 #include "frm/qxfrm_layersurface.h"
 #include "frm/qxfrm_loadbar.h"
@@ -24,5 +25,6 @@ CLayer* qxfrm_CreateLayerClass(const char* className) {
     if (strcmp(className, "floatingnumber") == 0) return new CLayerFloatingNumber;
     if (strcmp(className, "anim") == 0) return new CLayerAnim;
     if (strcmp(className, "button") == 0) return new CLayerButton;
+    if (strcmp(className, "keys") == 0) return new CLayerKeys;
     return nullptr;
 }

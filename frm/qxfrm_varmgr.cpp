@@ -103,6 +103,14 @@ void CVarMgr::dispatch(const char* r) {
         MessageIF(r);
         return;
     }
+    if (strncmp(r, "STORE ", 6) == 0) {
+        MessageStore(r + 6);
+        return;
+    }
+    if (strncmp(r, "RESTORE ", 8) == 0) {
+        MessageRestore(r + 8);
+        return;
+    }
     if (const char* eq = strchr(r, '=')) {
         if (eq > r && eq[-1] == '+') {
             add_sub(r, eq - 1, true);
@@ -262,6 +270,81 @@ void CVarMgr::count(const char* r, const char* at, int delta) {
     char text[16];
     snprintf(text, sizeof text, "%d", (int)n);
     v->SetText(text);
+}
+
+void CVarMgr::SetPersistent(CGamevars* vars, const char* path) {
+    m_persistent = vars;
+    m_persistent_path[0] = 0;
+    if (path && strlen(path) < sizeof m_persistent_path) strcpy(m_persistent_path, path);
+}
+
+// The name of a STORE or RESTORE form: blanks around it do not count.
+static void persistent_name(const char* r, char* name) {
+    while (is_blank(*r)) r++;
+    copy_text(name, CVarMgr::NAME_BUF, r);
+    util::RemoveWhiteSpaceAtTail(name, CVarMgr::NAME_BUF - 1);
+    if (!name[0] || strlen(name) >= (size_t)CVariable::NAME_LEN) throw "not storable";
+    for (const char* p = name; *p; p++)
+        if (isspace((unsigned char)*p)) throw "not storable";
+}
+
+// A text that is wholly a number of 0 or more (the settings file reads
+// numbers only when they begin with a digit).
+static bool plain_number(const char* text, float& f) {
+    if (!isdigit((unsigned char)text[0])) return false;
+    char* end;
+    double d = strtod(text, &end);
+    if (*end) return false;
+    f = (float)d;
+    return std::isfinite(f);
+}
+
+void CVarMgr::MessageStore(const char* r) {
+    if (!m_persistent) throw "no persistent settings";
+    char name[NAME_BUF];
+    persistent_name(r, name);
+    CVarItem* v = FindVariable(name);
+    if (!v) throw "Variable not found";
+    float f;
+    if (plain_number(v->m_text, f)) {
+        m_persistent->SetVarF(name, f);
+        // A setting that was a text keeps its text when given a number.
+        if (CVariable* p = m_persistent->Find(name)) {
+            p->m_text[0] = 0;
+            p->m_state = -1;
+        }
+    } else {
+        size_t n = strlen(v->m_text);
+        if (n == 0 || n >= (size_t)CVariable::TEXT_LEN) throw "not storable";
+        for (const char* p = v->m_text; *p; p++)
+            if (isspace((unsigned char)*p) || *p == '"') throw "not storable";
+        m_persistent->SetVarS(name, v->m_text);
+        if (CVariable* p = m_persistent->Find(name)) {
+            p->m_number = 0;
+            p->m_state = -1;
+        }
+    }
+    if (m_persistent_path[0]) m_persistent->SaveVars(m_persistent_path);
+}
+
+void CVarMgr::MessageRestore(const char* r) {
+    if (!m_persistent) throw "no persistent settings";
+    char name[NAME_BUF];
+    persistent_name(r, name);
+    CVariable* p = m_persistent->Find(name);
+    if (!p) return;
+    char value[TEXT_BUF];
+    if (p->m_state != -1) {
+        strcpy(value, p->m_state ? "true" : "false");
+    } else if (p->m_text[0]) {
+        copy_text(value, TEXT_BUF, p->m_text);
+    } else if (p->m_number == floorf(p->m_number) && fabsf(p->m_number) < 2147483520.0f) {
+        snprintf(value, sizeof value, "%d", (int)p->m_number);
+    } else {
+        snprintf(value, sizeof value, "%f", p->m_number);
+    }
+    CVarItem* v = FindGetNewVariable(name);
+    store_value(v, value);
 }
 
 void CVarMgr::MessagePlusMinus(const char* r) {

@@ -16,6 +16,20 @@
 // A refusal is reported like every other failure of a message:
 // "CVarMgr()\nutil::string too long\nMessage=..." on the trace channel.
 //
+// Two forms link the variables with the persistent settings (CGamevars),
+// once the game has handed the manager its settings with SetPersistent:
+//  - "varmgr.STORE name" keeps the variable's value as the persistent setting
+//    of the same name and writes the settings file at once (the game re-reads
+//    that file at every state switch, so a value kept only in memory would be
+//    lost). A text that reads wholly as a number of 0 or more is kept as a
+//    number, any other text as a text; a text with white space (the file
+//    keeps words) or of 128 characters or more is refused ("not storable").
+//  - "varmgr.RESTORE name" gives the variable the setting's value: a whole
+//    number as "%d", another number as "%f", a text as it is, a boolean as
+//    true or false. Without such a setting the variable stays as it is (so a
+//    script assigns the default first); a missing variable is created then.
+// Without settings both report "no persistent settings".
+//
 // Messages of conditions and runs are routed at once (CRoot::HighPriMsg) and
 // may come back here re-entrantly; they are sent from private copies so that a
 // message that clears the variables never pulls a text from under the router,
@@ -24,6 +38,7 @@
 #pragma once
 
 #include "frm/qxfrm_actor.h"
+#include "frm/qxfrm_gamevars.h"
 #include "util/queue.h"
 
 class CVarItem {
@@ -71,6 +86,12 @@ public:
     // name = value (value: TEXT_BUF bytes, changed in place by Translate).
     void SetVar(const char* name, char* value);
 
+    // The settings that STORE and RESTORE use and the file STORE writes them
+    // to (null: kept in memory only). The manager does not own them.
+    void SetPersistent(CGamevars* vars, const char* path);
+    void MessageStore(const char* name);
+    void MessageRestore(const char* name);
+
     void MessageIF(const char* r);
     void MessagePlusMinus(const char* r);
     void MessageClear(const char* r);
@@ -82,6 +103,8 @@ private:
     // nested messages are carried out, deeper ones are refused.
     static const int MAX_DEPTH = 32;
     int m_depth = 0;
+    CGamevars* m_persistent = nullptr;
+    char m_persistent_path[CVariable::TEXT_LEN] = "";
 
     void dispatch(const char* r);
     void add_sub(const char* r, const char* op, bool add);

@@ -36,6 +36,10 @@ using namespace qxgame;
 
 namespace {
 
+// The longest fall of one frame: far more than the well's height, in rounds
+// whose step (its remainder by a cell) is half a cell.
+const float MAX_FALL = 1048576.0f + CBlock::CELL / 2;
+
 const char SHAPE_LETTERS[] = "OXYTLMPZ";
 
 const char* const SHAPE_PATTERNS[CBlock::SHAPES] = {
@@ -259,14 +263,21 @@ void mini_cell(int dest, int gfx, int left, int top, int s, qxgfx_sBLITFX* fx) {
 }
 }  // namespace
 
-void DrawMiniMap(int dest, float scale, float fade, CBlock* const* shapes, const CBlock* stone) {
-    qxgfx_PushVirtualDisplay();
+_RECT MiniMapRect(float scale) {
     int x0 = qxgfx_displaywidth - 64;
+    return _RECT{x0, 4, x0 + (int)(scale * 60), 4 + (int)(scale * 120)};
+}
+
+void DrawMiniMap(int dest, float scale, float fade, CBlock* const* shapes, const CBlock* stone) {
+    if (fade <= 0) return;
+    qxgfx_PushVirtualDisplay();
+    _RECT area = MiniMapRect(scale);
+    int x0 = area.left;
     qxgfx_sBLITFX fx{};
     fx.scale_x = fx.scale_y = 1.0f;
     fx.fixalpha = 0.3f * fade;
-    _RECT panel{0, 0, (int)(scale * 60), (int)(scale * 120)};
-    qxgfx_BLITColor(dest, 0xFFFFFF, x0, 4, &panel, BLIT_FXADD, &fx);
+    _RECT panel{0, 0, area.right - area.left, area.bottom - area.top};
+    qxgfx_BLITColor(dest, 0xFFFFFF, x0, area.top, &panel, BLIT_FXADD, &fx);
 
     fx.fixalpha = fade;
     int s = (int)(scale * 6);
@@ -638,32 +649,65 @@ void CLayerGame::Action(float dt) {
     }
     float d = dt * move_speed * speed;
     if (harddrop) d += 9000;
-    if (Pressed(180)) pause = !pause;
-    if (pause) d = 0;
+    if (Pressed(180)) {
+        pause = !pause;
+        // The level script shows (and takes away) what tells the player.
+        if (CRoot* r = root()) r->Execute("state.cfg", pause ? "Paused" : "Resumed");
+    }
+    if (pause) {
+        d = 0;
+        harddrop = false;
+    }
+    // Held long enough, the accelerated drop's speed grows without bound (to
+    // infinity, and 0 x infinity in a frame of no time); far below that, d - 32
+    // would round back to d. A fall this long reaches the floor in this frame
+    // anyway, in half-cell rounds.
+    if (!(d <= MAX_FALL)) d = MAX_FALL;
 
     // 9. Descent in steps shorter than a cell, each testing the position the
-    // previous one reached, so a stone never passes through a block.
-    do {
-        float step = fmodf(d, (float)CBlock::CELL);
+    // previous one reached, so a stone never passes through a block. A hard
+    // drop goes on until it lands: with the fall distance near a multiple of
+    // a cell its rounds would move next to nothing.
+    float step = harddrop ? CBlock::CELL / 2 : fmodf(d, (float)CBlock::CELL);
+    for (int round = 0;; round++) {
         if (check_move_pixel(0, 0)) {
-            m_locktimer = 0.5f;
-            SendMsg("waveplayer.play drop");
-            // A fast step (accelerated drop) can carry the stone's bottom row
-            // past the floor; it rests on the floor, so no cell is lost.
-            if (m_cur->m_row + m_cur->m_height > CBlock::ROWS) m_cur->m_row = CBlock::ROWS - m_cur->m_height;
-            m_cur->m_pos = qx3d::CVec2<float>((float)(m_cur->m_col * CBlock::CELL),
-                                              (float)(m_cur->m_row * CBlock::CELL));
+            land();
             break;
         }
         m_cur->m_pos.y += step;
         m_cur->m_row = (int)(m_cur->m_pos.y / CBlock::CELL);
         m_cur->m_pos.x = (float)(m_cur->m_col * CBlock::CELL);
         d -= CBlock::CELL;
-    } while (d > CBlock::CELL);
+        // The floor stops every stone within 2 x ROWS half-cell rounds.
+        if (harddrop ? round > 2 * CBlock::ROWS + 2 : !(d > CBlock::CELL)) break;
+    }
 
     // 10.
     UpdateScore();
     m_cur->Action(dt);
+}
+
+// The stone has reached a blocked position: it rests at the top of the row it
+// reached and is set after the lock delay. A fast step (28 to 31 px) from the
+// last free position can carry it up to 4 px into the row of a settled cell,
+// or its bottom row past the floor; it then rests one row higher, on the cell
+// or the floor, so no settled cell is ever overwritten.
+void CLayerGame::land() {
+    m_locktimer = 0.5f;
+    SendMsg("waveplayer.play drop");
+    int row = m_cur->m_row;
+    if (row + m_cur->m_height > CBlock::ROWS) row = CBlock::ROWS - m_cur->m_height;
+    if (row > 0 && blocked_at_row(row) && !blocked_at_row(row - 1)) row--;
+    m_cur->m_row = row;
+    m_cur->m_pos = qx3d::CVec2<float>((float)(m_cur->m_col * CBlock::CELL), (float)(row * CBlock::CELL));
+}
+
+bool CLayerGame::blocked_at_row(int row) {
+    float y = m_cur->m_pos.y;
+    m_cur->m_pos.y = (float)(row * CBlock::CELL);
+    bool blocked = m_cur->Blocked(0, 0);
+    m_cur->m_pos.y = y;
+    return blocked;
 }
 
 // ---------------------------------------------------------------- messages
@@ -712,11 +756,39 @@ void CLayerGame::DrawMap(int dest, int yoff) {
 void CLayerGame::DrawMiniMap(int dest, int yoff) {
     CBlock* shapes[CBlock::SHAPES] = {};
     for (int i = 0; i < m_shapes.Count() && i < CBlock::SHAPES; i++) shapes[i] = m_shapes[i];
-    qxplayfield::DrawMiniMap(dest, scale, minimap_fade, shapes, m_cur);
+    // The panel gives way while the falling stone, or a cell next to it, lies
+    // under it: the stone is never drawn over by the map.
+    float fade = stone_near(MiniMapRect(scale), yoff) ? 0.0f : minimap_fade;
+    qxplayfield::DrawMiniMap(dest, scale, fade, shapes, m_cur);
+}
+
+bool CLayerGame::stone_near(const _RECT& r, int yoff) const {
+    if (!m_cur || m_effecttimer > 0) return false;  // no stone is drawn
+    int c = CBlock::CELL;
+    int left = (m_cur->m_col - 1) * c, right = (m_cur->m_col + m_cur->m_width + 1) * c;
+    int top = (int)m_cur->m_pos.y + yoff - c, bottom = top + (m_cur->m_height + 2) * c;
+    return left < r.right && right > r.left && top < r.bottom && bottom > r.top;
+}
+
+// The numbers' panel (the layer "hud"; the numbers are its children) gives
+// way as well: it moves to the bottom of the display while the falling stone
+// or a cell next to it lies under its own place.
+void CLayerGame::place_hud(int yoff) {
+    CActor* hud = FindLayer("hud");
+    if (!hud) return;
+    if (hud != m_hud) {
+        m_hud = hud;
+        m_hudhome = hud->m_pos;
+    }
+    int w = hud->m_rect.right - hud->m_rect.left, h = hud->m_rect.bottom - hud->m_rect.top;
+    _RECT home{(int)m_hudhome.x, (int)m_hudhome.y, (int)m_hudhome.x + w, (int)m_hudhome.y + h};
+    hud->m_pos = m_hudhome;
+    if (stone_near(home, yoff)) hud->m_pos.y = (float)(qxgfx_displayheight - h) - m_hudhome.y;
 }
 
 void CLayerGame::Draw(int dest) {
     int yoff = scroll_offset();
+    place_hud(yoff);
     DrawMap(dest, yoff);
     if (CActor* bkgnd = FindLayer("bkgnd")) bkgnd->m_pos.y = (float)yoff;
     if (CActor* paralax = FindLayer("paralax_left")) paralax->m_pos.y = (float)yoff * m_paralax;

@@ -5,7 +5,8 @@
 // score, lines left and seconds -- and hands control back to the scripts when
 // the level's line target is met (section "LinesDone") or a new stone no
 // longer fits (state "choose"). It draws the well with a vertical scroll that
-// follows the stone, a fading mini map and the explosion debris.
+// follows the stone, a fading mini map and the explosion debris; the mini map
+// and the numbers' panel ("hud") give way to the falling stone.
 //
 // The grid (CBlock::m_arr) is class-wide and shared with the choose screen's
 // playfield (game/layerchoose.h), as are the shapes' geometry, the collision
@@ -116,9 +117,18 @@ public:
     CActor* m_water = nullptr;
     CActor* m_fall = nullptr;
     CActor* m_fallwelle = nullptr;
+    CActor* m_hud = nullptr;               // the "hud" layer last placed
+    qx3d::CVec2<float> m_hudhome{0, 0};    // where its script put it
 
 private:
+    // True while the falling stone, or a cell next to it, lies under r (a
+    // display rectangle; yoff the scroll).
+    bool stone_near(const _RECT& r, int yoff) const;
+    void place_hud(int yoff);
     void explode_cell(int column, int row, bool explosion, bool debris);
+    void land();
+    // Whether the stone would be blocked at the top of that row.
+    bool blocked_at_row(int row);
     int scroll_offset();
     CActor* special(CActor*& layer, const char* name);
 };
@@ -157,7 +167,10 @@ void ParseBlockKey(const char* msg, CBlock* const* shapes, int count, const char
 // (null: not drawn). True when a filled cell lies in the upper half of the
 // display.
 bool DrawCells(int dest, int yoff, float scale, CBlock* const* shapes, CActor* const* special);
-// The translucent map of the whole well in the top right corner.
+// Where the mini map lies on the display.
+_RECT MiniMapRect(float scale);
+// The translucent map of the whole well in the top right corner; nothing at
+// a fade of 0 or less.
 void DrawMiniMap(int dest, float scale, float fade, CBlock* const* shapes, const CBlock* stone);
 // The explosion clone of `tmpl` centred on (x, y) that starts after `wait`.
 CLayerSprite* MakeExplosion(CLayerSprite* tmpl, float x, float y, float wait);

@@ -42,6 +42,8 @@ CRoot_ZQ58::CRoot_ZQ58() {
 
 int CRoot_ZQ58::InitPlayfield() {
     m_gamevars.GetVarI("Displaydepth", 32);
+    // Scripts keep values such as the best score with varmgr.STORE.
+    m_varmgr.SetPersistent(&m_gamevars, SETTINGS_FILE);
     if (qxgfx_SetDisplayMode(320, 240, 16, false, 0) != 0 && qxgfx_SetDisplayMode(320, 240, 16, false, 0) != 0) {
         CDebug::__nil__("Fehler bei SetDisplayMode");
         return 66;

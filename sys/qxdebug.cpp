@@ -10,10 +10,18 @@ CDebug debug;
 
 static CDebug::TraceSink trace_sink = nullptr;
 
+// The log lies in the working directory. Its full path is kept when it fits;
+// a working directory whose path does not fit (or cannot be read) gets the
+// relative name, which means the same file because the program never changes
+// its working directory. A cut path would name another file, or one in the
+// root folder.
 CDebug::CDebug() {
-    char cwd[256];
-    if (!drv_debug_GetCwd(cwd, sizeof cwd)) cwd[0] = 0;
-    snprintf(m_filename, sizeof m_filename, "%s/%s", cwd, "debug.log");
+    static const char NAME[] = "debug.log";
+    char cwd[sizeof m_filename];
+    int n = -1;
+    if (drv_debug_GetCwd(cwd, sizeof cwd) && cwd[0])
+        n = snprintf(m_filename, sizeof m_filename, "%s%s%s", cwd, cwd[strlen(cwd) - 1] == '/' ? "" : "/", NAME);
+    if (n < 0 || n >= (int)sizeof m_filename) snprintf(m_filename, sizeof m_filename, "%s", NAME);
     remove(m_filename);
 }
 

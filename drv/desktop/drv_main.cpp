@@ -33,14 +33,5 @@ static const char* name_from_module() {
 
 int main(int argc, char** argv) {
     app_name = name_from_module();
-    drv_irq_Init(nullptr);
-    qxgfx_Init(nullptr);
-    qxsound_Init(nullptr);
-    qxinput_Init(nullptr);
-    int result = os_main(0, argv, nullptr);
-    drv_irq_Exit();
-    qxinput_Exit();
-    qxsound_Exit();
-    qxgfx_Exit();
-    return result;
+    return os_RunGame(argv);
 }

@@ -10,7 +10,9 @@
 //   "*"              the state is destroyed and a new one built
 //   anything else    routed to the state (layer messages, creations, deletions)
 // "/" and "\" are turned into "_", so file names stay inside the working folder.
-// After each input every picture reference must have been given back.
+// After each input every picture reference must have been given back, and no
+// frame may run longer than a second (a watchdog aborts the run, so a hang is
+// kept as a crash).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "input/qxinput.h"
 #include "input/qxinput_drv.h"
 #include "sys/qxdebug.h"
+#include "tests/frame_watchdog.h"
 
 namespace {
 
@@ -53,6 +56,7 @@ struct State : CRoot {
 };
 
 int base_gfx = 0;
+testenv::FrameWatchdog* watchdog = nullptr;
 
 void init_once() {
     static bool done = false;
@@ -73,6 +77,7 @@ void init_once() {
         delete keyboard;
     });
     base_gfx = qxgfx_GetNumGfx();
+    watchdog = new testenv::FrameWatchdog("playfield fuzz: a frame that does not end");
 }
 
 State* new_state() {
@@ -98,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qxinput_UpdateDevices();
     qxinput_UpdateDevices();
     qxgame::pause = false;
+    qxgame::speed = 1.0f;
     qxchoose::pause = false;
     State* st = new_state();
 
@@ -117,8 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (size_t k = 2; k < line.size(); k++) keys[(unsigned char)line[k]] = 1;
             qxinput_UpdateDevices();
             while (char* m = CRoot::m_msg_queue.GetFront()) free(m);
+            watchdog->Begin((long)pos);
             st->factory.Action(dt);
             st->factory.Draw(0);
+            watchdog->End();
         } else if (line[0] == '*') {
             end_state(st);
             st = new_state();

@@ -9,6 +9,9 @@
 //           (dt = (c % 8) * 0.05 s) and draw into the back buffer
 //   "#<c>"  one fixture file read through the current stream (c picks it)
 //   "%"     a clone of the sprite "spr" acts, draws and is deleted
+//   "^<a><b>" layer a gets layer b as its parent (a chain when b has one)
+//   "-<a>"  layer a is deleted; "+<a>" it is made again (a and b pick one of
+//           the scene's layers by their byte)
 //   "layer." ... to the factory; anything else to the background
 // "/" and "\" are turned into "_", so names stay inside the working folder.
 #include <cstdint>
@@ -98,6 +101,23 @@ void frame(FuzzState* st, float dt) {
     st->factory.Draw(0);
 }
 
+// The scene's layers and how each is made, for "^", "-" and "+".
+struct SceneLayer {
+    const char* name;
+    const char* create;
+    const char* gfx;
+};
+const SceneLayer layers[] = {
+    {"img", "layer.create img class=image z=0", "layer.img.gfx=fz_a.png"},
+    {"spr", "layer.create spr class=sprite z=1", "layer.spr {gfx=fz_strip.png;frame_cnt=4}"},
+    {"bar", "layer.create bar class=loadbar z=2", "layer.bar.gfx=fz_wide.png"},
+    {"srf", "layer.create srf class=surface z=-1", "layer.srf.xysize=20:20"},
+};
+const int LAYERS = (int)(sizeof layers / sizeof layers[0]);
+const SceneLayer& pick(const std::string& line, size_t at) {
+    return layers[line.size() > at ? (unsigned char)line[at] % LAYERS : 0];
+}
+
 const char* const scene[] = {
     "layer.create img class=image z=0",
     "layer.create spr class=sprite z=1",
@@ -109,6 +129,9 @@ const char* const scene[] = {
     "layer.bar.gfx=fz_wide.png",
     "layer.srf.xysize=20:20",
     "layer.*.visible=true",
+    // A chain: the surface under the sprite under the image.
+    "layer.spr.setparent=img",
+    "layer.srf.setparent=spr",
 };
 
 }  // namespace
@@ -149,6 +172,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 delete c;
             }
             break;
+        case '^': {
+            std::string m = std::string("layer.") + pick(line, 1).name + ".setparent=" + pick(line, 2).name;
+            st->factory.Message(m.c_str());
+            break;
+        }
+        case '-':
+            st->factory.Message((std::string("layer.delete ") + pick(line, 1).name).c_str());
+            break;
+        case '+': {
+            const SceneLayer& l = pick(line, 1);
+            if (st->factory.FindLayer(l.name)) break;
+            st->factory.Message(l.create);
+            st->factory.Message(l.gfx);
+            st->factory.Message((std::string("layer.") + l.name + ".visible=true").c_str());
+            break;
+        }
         default:
             if (line.compare(0, 6, "layer.") == 0)
                 st->factory.Message(line.c_str());

@@ -4,7 +4,17 @@
 cmake_minimum_required(VERSION 3.18)
 file(REMOVE_RECURSE ${WORKDIR})
 file(COPY ${STAGE}/ DESTINATION ${WORKDIR}/stage)
-file(APPEND ${WORKDIR}/stage/gp2x-data/choose/state.cfg
+# The faults go at the end of the script's main part, before its sections.
+file(READ ${WORKDIR}/stage/gp2x-data/choose/state.cfg choose)
+string(FIND "${choose}" "\n@" sections)
+if(sections LESS 0)
+  string(LENGTH "${choose}" sections)
+else()
+  math(EXPR sections "${sections} + 1")
+endif()
+string(SUBSTRING "${choose}" 0 ${sections} choose_main)
+string(SUBSTRING "${choose}" ${sections} -1 choose_sections)
+string(CONCAT choose "${choose_main}"
   "layer.create oops class=imagee z=3\n"
   "layer.create pic class=image z=3\n"
   "layer.pic.gfx=/gp2x-data/common/gfx/nosuch.png\n"
@@ -12,7 +22,11 @@ file(APPEND ${WORKDIR}/stage/gp2x-data/choose/state.cfg
   "waveplayer.add file=/gp2x-data/common/sfx/nosuch.wav alias=zz\n"
   "varmgr.IF lives THEN x\n"
   "layer.demo.tempo=3\n"
-  "layer.pic.xpos=%NOSUCHVAR%\n")
+  "layer.pic.xpos=%NOSUCHVAR%\n"
+  "layer.nosuchlayer.visible=true\n"
+  "nosuchobject.key=1\n"
+  "${choose_sections}")
+file(WRITE ${WORKDIR}/stage/gp2x-data/choose/state.cfg "${choose}")
 file(READ ${WORKDIR}/stage/gp2x-data/levelinit/level1.cfg level)
 string(REPLACE "lines=2" "lines=0" level "${level}")
 string(REPLACE "map=\"ZZMM  PPOO\"" "map=ZZMM" level "${level}")
@@ -39,6 +53,8 @@ foreach(want
     "Syntax error Message=varmgr.IF lives THEN x"
     "the playfield has no such key: .tempo=3"
     "unknown variable %NOSUCHVAR%"
+    "no layer takes the message: layer.nosuchlayer.visible=true"
+    "no object takes the message: nosuchobject.key=1"
     "(level 1): line target must be 1 or more"
     "(level 1): map row is not 10 cells"
     "no section LinesDone"

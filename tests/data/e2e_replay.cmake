@@ -4,6 +4,12 @@
 # With -DUPDATE=1 the reference list is rewritten from this run instead.
 # -DEMULATOR=<command|arg|...> runs a cross-compiled program under its emulator.
 #   cmake -DKORVALIN=... -DARCHIVE=... -DREPLAY=... -DREF=... -DWORKDIR=... -P e2e_replay.cmake
+# Optional:
+#   -DSETTINGS=<file>         the game starts with this zq58.cfg
+#   -DSETTINGS_MATCH=<regex>  the saved zq58.cfg must also match it (a best score)
+#   -DPEAK=<audio_peak tool>  the sound goes to SDL's disk audio driver at the
+#                             game's own pace, and the tool checks that the
+#                             mixed output stays below -1 dBFS
 cmake_minimum_required(VERSION 3.18)
 foreach(v KORVALIN ARCHIVE REPLAY REF WORKDIR)
   if(NOT DEFINED ${v})
@@ -24,8 +30,17 @@ string(REPLACE "|" ";" emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR}/shots)
 file(COPY ${ARCHIVE} DESTINATION ${WORKDIR})
+if(SETTINGS)
+  configure_file(${SETTINGS} ${WORKDIR}/zq58.cfg COPYONLY)
+endif()
+# The disk driver writes one 128-frame block (5.8 ms) per 6 ms, about the
+# pace of the game, so music and effects meet as they do on the console.
+set(audio SDL_AUDIODRIVER=dummy)
+if(PEAK)
+  set(audio SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${WORKDIR}/mixed.raw SDL_DISKAUDIODELAY=6 KORVALIN_PACE=1)
+endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy ${audio}
           KORVALIN_REPLAY=${REPLAY} KORVALIN_SHOTS=${WORKDIR}/shots:${frame_list}
           ${emulator} ${KORVALIN}
   WORKING_DIRECTORY ${WORKDIR}
@@ -43,6 +58,17 @@ list(GET settings 0 settings_head)
 if(NOT settings_head STREQUAL "##GV-ascii-1.0.0" OR NOT settings MATCHES "Displaydepth +\t32\\.000000")
   message(SEND_ERROR "e2e_replay: zq58.cfg is not the expected settings file: ${settings}")
   math(EXPR failed "${failed} + 1")
+endif()
+if(DEFINED SETTINGS_MATCH AND NOT settings MATCHES "${SETTINGS_MATCH}")
+  message(SEND_ERROR "e2e_replay: zq58.cfg does not match \"${SETTINGS_MATCH}\": ${settings}")
+  math(EXPR failed "${failed} + 1")
+endif()
+if(PEAK)
+  execute_process(COMMAND ${PEAK} ${WORKDIR}/mixed.raw RESULT_VARIABLE peak_rc)
+  if(NOT peak_rc EQUAL 0)
+    message(SEND_ERROR "e2e_replay: the mixed sound is too loud or silent")
+    math(EXPR failed "${failed} + 1")
+  endif()
 endif()
 file(STRINGS ${WORKDIR}/debug.log log_lines REGEX "^maxpeak memory = [0-9]+$")
 if(NOT log_lines)

@@ -148,6 +148,57 @@ TEST(Daz, ExtractStaysInsideItsFolder) {
         const char* name;
         bool safe;
     } names[] = {{"a/b.png", true}, {"a", true},     {"", false},   {"/a", false},      {"a/", false},
-                 {"a/./b", false},  {"a/..", false}, {"..a", true}, {"a\\b", false},    {"a//b", false}};
+                 {"a/./b", false},  {"a/..", false}, {"..a", true}, {"a\\b", true},     {"a//b", false}};
     for (const Case& c : names) EXPECT_EQ(daz_SafeName(c.name), c.safe) << c.name;
+}
+
+// Whatever daz check accepts extracts cleanly: empty deflated members, folder
+// entries ("name/") and names with a backslash (an ordinary character of a
+// file name), stored or deflated.
+TEST(Daz, ExtractTakesEveryArchiveCheckAccepts) {
+    std::string dir = TestDir();
+    std::vector<daz_Member> members = {
+        {"a\\b.txt", Bytes("back")}, {"dir/", {}}, {"dir/sub/", {}}, {"empty", {}}, {"full/x.txt", TextData(5000, 5)},
+    };
+    int n = 0;
+    for (daz_eMethod method : {daz_METHOD_DEFLATE, daz_METHOD_STORE, daz_METHOD_BEST}) {
+        SCOPED_TRACE(method);
+        std::string archive = dir + "ok" + std::to_string(n) + ".daz", out = dir + "out" + std::to_string(n++);
+        WriteFile(archive, Scrambled(BuildPlain(members, method)));
+        std::string text;
+        EXPECT_EQ(Daz("check " + archive, &text), 0) << text;
+        EXPECT_EQ(Daz("extract " + archive + " " + out, &text), 0) << text;
+        EXPECT_EQ(ReadFile(out + "/a\\b.txt"), Bytes("back"));
+        struct stat st;
+        EXPECT_TRUE(stat((out + "/dir/sub").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        EXPECT_TRUE(stat((out + "/empty").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0);
+        EXPECT_EQ(ReadFile(out + "/full/x.txt"), TextData(5000, 5));
+    }
+}
+
+// A damaged member is reported and not written; every other member is
+// extracted all the same, and the exit status tells.
+TEST(Daz, ExtractReportsEveryDamagedMember) {
+    std::string dir = TestDir();
+    std::vector<uint8_t> plain = BuildPlain({{"a.bin", NoiseData(1000, 3)},
+                                             {"b.txt", TextData(9000, 4)},
+                                             {"c.bin", NoiseData(800, 6)},
+                                             {"d.txt", Bytes("fine")}});
+    std::vector<daz_Entry> entries;
+    std::string err;
+    ASSERT_TRUE(daz_ReadDirectory(plain, entries, err)) << err;
+    ASSERT_EQ(entries[0].method, 0);
+    ASSERT_EQ(entries[1].method, 8);
+    plain[entries[0].data + 500] ^= 1;                     // stored: the CRC-32 tells
+    plain[entries[1].data + entries[1].csize / 2] ^= 0x10;  // deflated
+    plain[entries[2].data] ^= 0x80;
+    WriteFile(dir + "bad.daz", Scrambled(plain));
+    std::string out;
+    EXPECT_EQ(Daz("extract " + dir + "bad.daz " + dir + "out", &out), 1) << out;
+    EXPECT_NE(out.find("a.bin: CRC-32 mismatch"), std::string::npos) << out;
+    EXPECT_NE(out.find("b.txt: "), std::string::npos) << out;
+    EXPECT_NE(out.find("c.bin: CRC-32 mismatch"), std::string::npos) << out;
+    EXPECT_NE(out.find("3 of 4 members not extracted"), std::string::npos) << out;
+    for (const char* name : {"a.bin", "b.txt", "c.bin"}) EXPECT_FALSE(Exists(dir + "out/" + name)) << name;
+    EXPECT_EQ(ReadFile(dir + "out/d.txt"), Bytes("fine"));
 }

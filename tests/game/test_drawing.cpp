@@ -150,6 +150,68 @@ TEST_F(GameDrawing, MiniMapFadesWhileTheStackIsHigh) {
     EXPECT_EQ(qxgame::minimap_fade, 1.0f);
 }
 
+// The mini map gives way while the falling stone, or a cell beside or above
+// or below it, lies under it; it is back as soon as the stone moves away.
+TEST_F(GameDrawing, MiniMapGivesWayToTheFallingStone) {
+    paint(8, RED);
+    paint(2, GREEN);
+    cell(0, 19) = 'X';  // shown in the mini map at (256, 118)
+    struct Case {
+        int col;
+        float y;
+        bool shown;
+    } cases[] = {
+        {8, 0, false},    // under the panel
+        {9, 100, false},  // still under it (the view follows the stone)
+        {7, 0, false},    // beside it: the cells around the stone stay clear
+        {6, 0, true},     // two columns away
+        {5, 600, true},   // at the bottom of the well, far below the panel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        stone(8, c.col, c.y);
+        qxgfx_ClearGfx(0, 0, nullptr);
+        game->Draw(0);
+        EXPECT_EQ(pixel(300, 110) != 0u, c.shown);  // the panel
+        EXPECT_EQ(pixel(257, 119) != 0u, c.shown);  // the settled cell's mark
+    }
+    // While the well is frozen for an explosion the stone is not drawn, and
+    // the map is there.
+    stone(8, 8, 0);
+    game->m_effecttimer = 0.5f;
+    qxgfx_ClearGfx(0, 0, nullptr);
+    game->Draw(0);
+    EXPECT_NE(pixel(300, 110), 0u);
+}
+
+// The numbers' panel "hud" moves to the bottom while the falling stone, or a
+// cell next to it, lies under its own place, and goes back afterwards.
+TEST_F(GameDrawing, NumbersPanelGivesWayToTheFallingStone) {
+    RecordingLayer* hud = add<RecordingLayer>("hud");
+    hud->m_pos = qx3d::CVec2<float>(2, 2);
+    hud->m_rect = _RECT{0, 0, 106, 76};
+    struct Case {
+        int col;
+        float y;
+        float effect;
+        float hud_y;
+    } cases[] = {
+        {0, 0, 0, 162},     // under it: to the bottom, as far from it as at home
+        {4, 0, 0, 162},     // beside it (column 3 is next to the stone)
+        {5, 0, 0, 2},       // far enough
+        {0, 600, 0, 2},     // at the floor, far below the panel's place
+        {0, 0, 0.5f, 2},    // frozen for an explosion: no stone is drawn
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        stone(8, c.col, c.y);
+        game->m_effecttimer = c.effect;
+        game->Draw(0);
+        EXPECT_EQ(hud->m_pos.y, c.hud_y);
+        EXPECT_EQ(hud->m_pos.x, 2);
+    }
+}
+
 TEST_F(GameDrawing, RemovedLineExplodes) {
     CLayerSprite* expl = add<CLayerSprite>("explosion");
     expl->m_gfx = picture(BLUE, 8, 8);

@@ -1,9 +1,11 @@
 // The level playfield's rules, driven frame by frame with a fixed frame time
 // and a fake keyboard, checked on the grid, score, lines, posted messages and
 // requested states.
+#include <cmath>
 #include <cstdio>
 
 #include "frm/qxfrm_floatingnumber.h"
+#include "tests/frame_watchdog.h"
 #include "tests/game/playfield_env.h"
 
 using namespace pftest;
@@ -216,6 +218,92 @@ TEST_F(GameRules, HardDropLandsInTheSameFrame) {
     }
 }
 
+// Every hard drop lands in its own frame, also when the fall distance of the
+// frame plus the 9000 px of the drop is (nearly) a multiple of a cell, which
+// leaves each round of the descent next to nothing to move.
+TEST_F(GameRules, HardDropLandsWhateverTheFrameDistance) {
+    const float dt = 1.0f / 32;
+    for (float move_speed : {768.0f, 784.0f, 800.0f, 1000.0f}) {  // 24, 24.5, 25, 31.25 px a frame
+        SCOPED_TRACE(move_speed);
+        CBlock::ClearArr();
+        qxgame::move_speed = move_speed;
+        CBlock* p = spawn('P');
+        posted.clear();
+        game->m_locktimer = 0;
+        fake_keys[88] = 1;
+        frame(game, dt);
+        fake_keys[88] = 0;
+        qxinput_UpdateDevices();  // the release, so the next case presses anew
+        EXPECT_EQ(p->m_row, 18);
+        EXPECT_EQ(p->m_pos.y, 576.0f);
+        EXPECT_EQ(count_posted("waveplayer.play drop"), 1);
+    }
+}
+
+// A fast step of the accelerated drop (28 to 31 px) from the last free
+// position above a settled cell reaches less than 5 px into that cell's row;
+// the stone rests on the cell instead of inside it.
+TEST_F(GameRules, AFastStepNeverSinksIntoTheStack) {
+    for (float step : {28.0f, 29.5f, 31.0f}) {
+        SCOPED_TRACE(step);
+        CBlock::ClearArr();
+        cell(5, 19) = 'X';
+        qxgame::move_speed = step / DT;
+        CBlock* z = spawn('Z');
+        z->m_pos.y = 580.0f;  // inner box down to 607: still free
+        z->m_row = 18;
+        game->m_locktimer = 0;
+        game->m_effecttimer = 0;
+        fall_until_drop(5);
+        EXPECT_EQ(z->m_row, 18);
+        EXPECT_EQ(z->m_pos.y, 576.0f);
+        frames(game, 30);
+        EXPECT_EQ(cell(5, 19), 'X');
+        EXPECT_EQ(cell(5, 18), 'Z');
+        EXPECT_EQ(game->m_effecttimer, 0.0f);  // nothing burst
+    }
+}
+
+// DOWN held for long (also through a pause) lets the drop speed grow without
+// bound, up to infinity; every frame still ends, and the stone lands at once.
+TEST_F(GameRules, EndlessAccelerationStillEndsEveryFrame) {
+    testenv::FrameWatchdog watchdog("GameRules.EndlessAccelerationStillEndsEveryFrame");
+    for (int held : {260, 400, 2000}) {  // 5.2 s, 8 s, 40 s
+        SCOPED_TRACE(held);
+        CBlock::ClearArr();
+        qxgame::speed = 1.0f;
+        CBlock* z = spawn('Z');
+        game->m_locktimer = 0;
+        tap(game, 180);
+        ASSERT_TRUE(qxgame::pause);
+        fake_keys[179] = 1;
+        frames(game, held);
+        EXPECT_EQ(z->m_pos.y, 0.0f);
+        fake_keys[180] = 1;  // unpause, DOWN still held
+        posted.clear();
+        watchdog.Begin(held);
+        frame(game);
+        watchdog.End();
+        fake_keys[180] = 0;
+        fake_keys[179] = 0;
+        qxinput_UpdateDevices();
+        EXPECT_FALSE(qxgame::pause);
+        EXPECT_EQ(z->m_pos.y, 608.0f);
+        EXPECT_EQ(count_posted("waveplayer.play drop"), 1);
+    }
+    // A frame of no time at infinite speed (0 x infinity) is no exception.
+    CBlock* z = spawn('Z');
+    game->m_locktimer = 0;
+    qxgame::speed = INFINITY;
+    fake_keys[179] = 1;
+    watchdog.Begin(0);
+    frame(game, 0.0f);
+    watchdog.End();
+    fake_keys[179] = 0;
+    EXPECT_TRUE(std::isfinite(z->m_pos.y));
+    EXPECT_LE(z->m_pos.y, 608.0f);
+}
+
 // Two lines at once: 85 points, one pause of 0.9 s, the rows above collapse
 // 0.4 s into it.
 TEST_F(GameRules, TwoLinesGive85PointsAndOnePause) {
@@ -323,6 +411,23 @@ TEST_F(GameRules, PauseCarriesIntoTheNextGame) {
     tap(game, 180);
     frames(game, 10);
     EXPECT_GT(game->m_cur->m_pos.y, y);
+}
+
+// Pausing and going on run the level script's sections "Paused" and
+// "Resumed", which show the player that the game stands still.
+TEST_F(GameRules, PauseRunsTheLevelScriptsSections) {
+    FILE* f = fopen("state.cfg", "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("first.line\n@Paused\npaused.marker\n@Resumed\nresumed.marker\n", f);
+    fclose(f);
+    spawn('Z');
+    tap(game, 180);
+    EXPECT_EQ(root->received, std::vector<std::string>{"paused.marker"});
+    frames(game, 20);
+    tap(game, 180);
+    EXPECT_FALSE(qxgame::pause);
+    EXPECT_EQ(root->received, (std::vector<std::string>{"paused.marker", "resumed.marker"}));
+    remove("state.cfg");
 }
 
 TEST_F(GameRules, ScoreContinuesFromTheScoreVariable) {

@@ -223,6 +223,38 @@ TEST_F(LayerTest, SetParentAndDrawingPosition) {
     EXPECT_FLOAT_EQ(k->m_blitfx.scale_x, 2);
 }
 
+// A parent change takes the layer off its old parent: deleting it and then
+// the old parent (or the whole screen) reads no freed memory (the sanitizer
+// build checks the reads). Chains are left as they are when a link goes.
+TEST_F(LayerTest, ReparentingLeavesNoStaleChild) {
+    for (const char* n : {"a", "b", "c", "d"}) send((std::string("layer.create ") + n + " class=test z=0").c_str());
+    TestLayer *a = layer("a"), *b = layer("b"), *c = layer("c");
+    send("layer.c.setparent=a");
+    send("layer.c.setparent=b");
+    EXPECT_EQ(c->m_parent, b);
+    EXPECT_EQ(a->m_children.Count(), 0);
+    ASSERT_EQ(b->m_children.Count(), 1);
+    EXPECT_EQ(b->m_children[0], c);
+    send("layer.c.setparent=b");  // the same parent again: listed once
+    EXPECT_EQ(b->m_children.Count(), 1);
+    send("layer.delete c");
+    EXPECT_EQ(b->m_children.Count(), 0);
+    send("layer.delete a");
+
+    // A chain d -> b -> d and a layer that is its own parent: deleting one
+    // link of the chain leaves the other without a parent.
+    send("layer.b.setparent=d");
+    send("layer.d.setparent=b");
+    send("layer.d.setparent=d");
+    TestLayer* d = layer("d");
+    EXPECT_EQ(b->m_children.Count(), 0);
+    EXPECT_EQ(d->m_parent, d);
+    send("layer.delete d");
+    EXPECT_EQ(b->m_parent, nullptr);
+    send("layer.delete b");
+    EXPECT_EQ(names(), (V{}));
+}
+
 TEST_F(LayerTest, LongNamesAreCut) {
     std::string name(100, 'n');
     std::string m = "layer.create " + name + " class=test z=0";

@@ -2,10 +2,15 @@
 // typed getters with defaults, the field limits and the crash-safe save.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frm/qxfrm_gamevars.h"
 
@@ -198,6 +203,50 @@ TEST_F(GamevarsTest, FailedSaveKeepsThePreviousFile) {
     ASSERT_EQ(0, system(("rmdir " + tmp).c_str()));
     gv.SaveVars(path.c_str());
     EXPECT_EQ("##GV-ascii-1.0.0\n" + pad("new") + "2.000000\n", read_file(path));
+}
+
+// A settings file that is a symbolic link (a chain of them, a relative or an
+// absolute one, or one whose target does not exist yet) stays a link: every
+// save replaces the target's content, the temporary file lies beside it.
+TEST_F(GamevarsTest, SaveWritesThroughASymbolicLink) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it points to
+        const char* target;
+        bool target_exists;
+    } cases[] = {
+        {"relative", {{path, "gv_links/real.cfg"}}, "gv_links/real.cfg", true},
+        {"absolute", {{path, std::string(cwd) + "/gv_links/real.cfg"}}, "gv_links/real.cfg", true},
+        {"chain", {{path, "gv_links/hop"}, {"gv_links/hop", "real.cfg"}}, "gv_links/real.cfg", true},
+        {"dangling", {{path, "gv_links/new.cfg"}}, "gv_links/new.cfg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(0, system("rm -rf gv_links && mkdir gv_links"));
+        if (c.target_exists) write_file(c.target, "##GV-ascii-1.0.0\nold 1.000000\n");
+        for (const auto& l : c.links) {
+            remove(l.first.c_str());
+            ASSERT_EQ(0, symlink(l.second.c_str(), l.first.c_str()));
+        }
+        for (int value : {2, 3}) {
+            CGamevars gv;
+            gv.SetVarI("new", value);
+            gv.SaveVars(path.c_str());
+            struct stat st;
+            ASSERT_EQ(0, lstat(path.c_str(), &st));
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            EXPECT_EQ("##GV-ascii-1.0.0\n" + pad("new") + std::to_string(value) + ".000000\n", read_file(c.target));
+            EXPECT_FALSE(exists(std::string(c.target) + ".tmp"));
+            EXPECT_FALSE(exists(path + ".tmp"));
+        }
+        CGamevars back;
+        back.LoadVars(path.c_str());
+        EXPECT_EQ(3, back.GetVarI("new", 0));
+        remove(path.c_str());
+    }
+    ASSERT_EQ(0, system("rm -rf gv_links"));
 }
 
 TEST_F(GamevarsTest, UnwritablePathIsSilentlyIgnored) {

@@ -1,6 +1,7 @@
 // Script variables: message forms, conditions, random expressions, the
 // substitution for the root, failure reports and the buffer limits.
 #include <cmath>
+#include <fstream>
 #include <string>
 
 #include "script_fixture.h"
@@ -301,6 +302,77 @@ TEST_F(VarMgrTest, SelfRunningVariablesStopAtTheNestingLimit) {
     // Nothing stays nested: the manager works as before.
     send({"varmgr.after=1", "varmgr.IF after=1 THEN out.ok"});
     EXPECT_EQ(std::vector<std::string>{"out.ok"}, root.received);
+}
+
+
+// STORE and RESTORE: script variables kept in the persistent settings, whose
+// file is written at once so that the next state's reload finds them.
+class PersistentVarsTest : public VarMgrTest {
+protected:
+    CGamevars settings;
+    std::string path = "varmgr_persistent.cfg";
+    void SetUp() override {
+        VarMgrTest::SetUp();
+        remove(path.c_str());
+        vm.SetPersistent(&settings, path.c_str());
+    }
+    void TearDown() override {
+        remove(path.c_str());
+        VarMgrTest::TearDown();
+    }
+};
+
+TEST_F(PersistentVarsTest, StoredValuesSurviveAReloadOfTheFile) {
+    send({"varmgr.BEST=1250", "varmgr.NAME=Ada", "varmgr.STORE BEST", "varmgr.STORE NAME", "varmgr.NEG=-3",
+          "varmgr.STORE NEG", "varmgr.HALF=2.5", "varmgr.STORE  HALF "});
+    CGamevars reread;
+    reread.LoadVars(path.c_str());
+    ASSERT_NE(nullptr, reread.Find("BEST"));
+    EXPECT_EQ(1250, reread.GetVarI("BEST", 0));
+    EXPECT_STREQ("Ada", reread.GetVarS("NAME", ""));
+    EXPECT_STREQ("-3", reread.GetVarS("NEG", ""));  // a minus sign would not load as a number
+    EXPECT_FLOAT_EQ(2.5f, reread.GetVarF("HALF", 0));
+
+    // A fresh manager over the reloaded settings gets the same texts back.
+    CVarMgr other;
+    other.SetPersistent(&reread, nullptr);
+    for (const char* m : {"varmgr.RESTORE BEST", "varmgr.RESTORE NAME", "varmgr.RESTORE NEG", "varmgr.RESTORE HALF"})
+        other.Message(m);
+    EXPECT_STREQ("1250", other.FindVariable("BEST")->m_text);
+    EXPECT_FLOAT_EQ(1250, other.FindVariable("BEST")->m_number);
+    EXPECT_STREQ("Ada", other.FindVariable("NAME")->m_text);
+    EXPECT_FLOAT_EQ(-3, other.FindVariable("NEG")->m_number);
+    EXPECT_STREQ("2.500000", other.FindVariable("HALF")->m_text);
+}
+
+TEST_F(PersistentVarsTest, RestoreKeepsTheDefaultWithoutASetting) {
+    send({"varmgr.BEST=0", "varmgr.RESTORE BEST", "varmgr.RESTORE FRESH"});
+    EXPECT_EQ("0", text("BEST"));
+    EXPECT_EQ(nullptr, vm.FindVariable("FRESH"));
+    settings.SetVarB("SOUND", true);
+    send({"varmgr.RESTORE SOUND"});
+    EXPECT_EQ("true", text("SOUND"));
+}
+
+TEST_F(PersistentVarsTest, AKindChangesWithTheStoredValue) {
+    send({"varmgr.X=abc", "varmgr.STORE X", "varmgr.X=7", "varmgr.STORE X"});
+    EXPECT_STREQ("", settings.Find("X")->m_text);
+    send({"varmgr.X=\"\"", "varmgr.RESTORE X"});
+    EXPECT_EQ("7", text("X"));
+}
+
+TEST_F(PersistentVarsTest, WhatTheFileCannotHoldIsRefused) {
+    send({"varmgr.T=\"two words\"", "varmgr.STORE T", "varmgr.STORE MISSING", "varmgr.STORE ", "varmgr.E=\"\"",
+          "varmgr.STORE E", "varmgr.STORE " + std::string(64, 'n')});
+    EXPECT_TRUE(traced("CVarMgr()\nnot storable\nMessage=varmgr.STORE T"));
+    EXPECT_TRUE(traced("CVarMgr()\nVariable not found\nMessage=varmgr.STORE MISSING"));
+    EXPECT_TRUE(traced("CVarMgr()\nnot storable\nMessage=varmgr.STORE E"));
+    EXPECT_EQ(0, settings.m_vars.Count());
+    EXPECT_FALSE(std::ifstream(path).good());
+
+    CVarMgr bare;
+    bare.Message("varmgr.STORE T");
+    EXPECT_TRUE(traced("CVarMgr()\nno persistent settings\nMessage=varmgr.STORE T"));
 }
 
 }  // namespace

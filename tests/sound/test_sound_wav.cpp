@@ -122,8 +122,6 @@ TEST_F(Wav, DamagedOrUnsupportedFilesAreRefused) {
         {"huge data length", riff({good_fmt, with_len(good_data, 0x7FFFFFF0u)})},
         {"fmt length past the end", riff({with_len(good_fmt, 5000), good_data})},
         {"short fmt", riff({with_len(good_fmt, 8), good_data})},
-        {"riff length past the end", riff({good_fmt, good_data}, 100000)},
-        {"riff length zero", riff({good_fmt, good_data}, 0)},
         {"file cut short", truncated},
         {"no WAVE", no_wave},
         {"no fmt", riff({good_data})},
@@ -155,6 +153,46 @@ TEST_F(Wav, DamagedOrUnsupportedFilesAreRefused) {
     EXPECT_EQ(qxsound_LoadSnd("empty.wav", 0), 0);
     EXPECT_EQ(qxsound_LoadSnd("missing.wav", 0), 0);
     EXPECT_TRUE(traced("qxsound_LoadSound(): OPEN Error: missing.wav"));
+}
+
+// Files whose RIFF length is wrong but whose chunks are intact load as any
+// other: the chunks are found up to the end of the file.
+TEST_F(Wav, WrongRiffLengthWithIntactChunksLoads) {
+    auto samples = ramp(64, 1, 5);
+    auto body = riff({fmt_chunk(1, 22050, 16), data_chunk(samples, 16)});
+    struct Case {
+        const char* what;
+        long long rifflen;
+    } cases[] = {{"zero", 0}, {"the file's size", (long long)body.size()}, {"past the end", 100000},
+                 {"all ones", 0xFFFFFFFFll}, {"less than its chunks", 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = std::string("len") + std::to_string(c.rifflen) + ".wav";
+        write_file(name, riff({fmt_chunk(1, 22050, 16), data_chunk(samples, 16)}, c.rifflen));
+        int id = qxsound_LoadSnd(name.c_str(), 0);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(buffer_of(id)->length, 64);
+        EXPECT_EQ(buffer_of(id)->data[5], samples[5]);
+        qxsound_ReleaseSnd(id);
+    }
+}
+
+// Any rate is accepted; below 1000 Hz each output frame takes the source
+// frame at its exact time.
+TEST_F(Wav, LowRatesAreAcceptedAndStretchedExactly) {
+    for (int rate : {1, 50, 100, 999}) {
+        SCOPED_TRACE(rate);
+        auto samples = ramp(8, 1, 1000);
+        std::string name = "low" + std::to_string(rate) + ".wav";
+        write_file(name, wav(1, rate, 16, samples));
+        int id = qxsound_LoadSnd(name.c_str(), 0);
+        ASSERT_GT(id, 0);
+        s_soundbuffer* b = buffer_of(id);
+        ASSERT_EQ(b->length, (int)(8ll * 22050 / rate));
+        for (int i = 0; i < b->length; i += 7) ASSERT_EQ(b->data[i], samples[(long long)i * rate / 22050]) << i;
+        EXPECT_EQ(b->data[b->length - 1], samples[7]);
+        qxsound_ReleaseSnd(id);
+    }
 }
 
 TEST_F(Wav, LoadingTwiceGivesTwoVoicesSharingTheSamples) {

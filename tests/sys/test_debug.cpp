@@ -2,8 +2,10 @@
 // calls, and the trace channel that writes nothing unless a sink is set.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +101,49 @@ TEST(DebugLogStart, EachStartBeginsWithAnEmptyLog) {
         EXPECT_EQ(slurp(expect), "second run\n");
     }
     remove(expect.c_str());
+    strcpy(CDebug::m_filename, saved);
+}
+
+// However long the working directory's path, the log is "debug.log" in it:
+// never a cut name ("debug") and never a file in the root folder.
+TEST(DebugLogStart, LogStaysInTheWorkingDirectoryWhateverItsLength) {
+    char saved[sizeof CDebug::m_filename];
+    strcpy(saved, CDebug::m_filename);
+    char home[512];
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    const std::string top = "deep_log_dirs";
+    for (size_t length : {(size_t)245, (size_t)246, (size_t)249, (size_t)300, (size_t)4000}) {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(system(("rm -rf " + top).c_str()), 0);
+        // Folders of up to 200 characters down to a path of exactly `length`.
+        size_t at = strlen(home) + 1 + top.size();
+        ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(top.c_str()), 0);
+        while (at < length) {
+            size_t n = std::min<size_t>(200, length - at - 1);
+            if (length - at - 1 - n == 1) n--;  // no folder of length 0 at the end
+            std::string name(n, 'd');
+            ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+            ASSERT_EQ(chdir(name.c_str()), 0);
+            at += 1 + n;
+        }
+        char here[8192];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(strlen(here), length);
+        {
+            CDebug run;
+            std::string full = std::string(here) + "/debug.log";
+            if (full.size() < sizeof CDebug::m_filename)
+                EXPECT_EQ(std::string(CDebug::m_filename), full);
+            else
+                EXPECT_STREQ(CDebug::m_filename, "debug.log");
+            CDebug::WriteLn("deep");
+            EXPECT_EQ(slurp("debug.log"), "deep\n");
+            EXPECT_FALSE(exists("debug"));
+        }
+        ASSERT_EQ(chdir(home), 0);
+    }
+    ASSERT_EQ(system(("rm -rf " + top).c_str()), 0);
     strcpy(CDebug::m_filename, saved);
 }
 

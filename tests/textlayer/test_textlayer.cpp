@@ -11,6 +11,10 @@
 using lt::LayerTest;
 using lt::BLACK;
 
+// The sanitizer's allocator answers an allocation it cannot make with null,
+// as the C library does, instead of ending the program.
+extern "C" __attribute__((used)) const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 // Rows (and columns) of the back buffer's area that hold a non-black pixel.
@@ -265,6 +269,26 @@ TEST_F(InputText, TextKeyKeepsTheInputBufferSize) {
     send("layer.name.enableInput=true");
     type("xyz\n");
     EXPECT_EQ(var("name"), "a much");
+}
+
+// A capacity whose buffer cannot be had changes nothing: the old buffer and
+// its capacity stay, and typing stays inside the old buffer.
+TEST_F(InputText, CapacityThatCannotBeAllocatedChangesNothing) {
+    make("name", 6);
+    type("abc");
+    {
+        lt::AddressSpaceLimit limit(256 << 20);  // far less than the 2 GB asked for
+        send("layer.name.max_chars=2000000000");
+    }
+    EXPECT_EQ(in()->m_maxchars, 6);
+    EXPECT_STREQ(in()->m_text, "abc");
+    type("defghijklmnop");
+    for (int i = 0; i < 20; i++) send("layer.name.addchar=x");
+    EXPECT_STREQ(in()->m_text, "abcdef");
+    EXPECT_EQ(in()->m_len, 6);
+    send("layer.name.max_chars=8");  // a capacity that can be had still works
+    type("gh");
+    EXPECT_STREQ(in()->m_text, "abcdefgh");
 }
 
 // ---------------------------------------------------------------- floating number

@@ -9,8 +9,14 @@
 // exit. The playfields are stand-ins that check their keys instead of playing:
 // the checker must not depend on chance or on input.
 //
-// Usage: korvalin-check [-v] [--shots <folder>] <archive>
-//   -v: the whole trace on stderr; --shots: a PNG of every screen it passes
+// With --state, it runs only the scripts it is given instead, each in a fresh
+// state of the given name (the variables and timed events cleared before),
+// for a few seconds of frames: the way to check one screen or one snippet.
+//
+// Usage: korvalin-check [-v] [--shots <folder>] [--state <name> <script>]... <archive>
+//   -v: the whole trace on stderr; --shots: a PNG of every screen it passes;
+//   --state: <script> is a path inside the archive ("/gp2x-data/x/test.cfg"),
+//   run in a state called <name> ("startup" and "exit" take their keys)
 // Exit status: 0 clean, 1 reports, 2 could not run.
 #include <cstdarg>
 #include <cstdio>
@@ -24,6 +30,7 @@
 #include "file/qxfile.h"
 #include "file/qxfile_archivekey.h"
 #include "frm/qxfrm_background.h"
+#include "frm/qxfrm_button.h"
 #include "frm/qxfrm_eventmgr.h"
 #include "frm/qxfrm_layer.h"
 #include "frm/qxfrm_mousepointer.h"
@@ -61,7 +68,7 @@ void report(const std::string& text) {
 bool is_fault(const char* text) {
     static const char* words[] = {"rror",    "not found", "nvalid",  "issing", "arning",
                                   "failed",  "cannot",    "unknown", "Unknown", "Exception",
-                                  "too long", "no argument"};
+                                  "too long", "too deep", "no argument", "not storable"};
     for (const char* w : words)
         if (strstr(text, w)) return true;
     return false;
@@ -159,13 +166,19 @@ CBackground background;
 CMousePointer mouse;
 CEventMgr eventmgr;
 CVarMgr varmgr;
+// The scripts' persistent settings, kept in memory only: a check writes no file.
+CGamevars settings;
 CWavePlayer waveplayer;
 CMusikPlayer musikplayer;
 
+std::string next_script;  // --state: the script the next state runs instead of its state.cfg
+
 struct State : CRoot {
     std::string name;
+    std::string script;
+    bool ran_script = false;  // root.initstate later runs the state's own script
     Factory factory;
-    explicit State(const char* n) : name(n) {}
+    explicit State(const char* n) : name(n), script(next_script) {}
 
     int Message(const char* msg) override {
         std::string prefix = name + ".";
@@ -178,13 +191,28 @@ struct State : CRoot {
                 report(std::string("display time cannot be read: ") + msg);
             return 1;
         }
-        return factory.Message(msg);
+        // Reached only when neither the root nor a global object took the
+        // text: the layers are its last chance, and the game drops it silently,
+        // as it drops a key for a layer name that no layer has.
+        if (strncmp(msg, "layer.", 6) == 0 && strncmp(msg + 6, "create", 6) != 0 &&
+            strncmp(msg + 6, "delete", 6) != 0 && !addressed_layer(msg + 6))
+            report(std::string("no layer takes the message: ") + msg);
+        if (!factory.Message(msg)) report(std::string("no object takes the message: ") + msg);
+        return 1;
+    }
+    bool addressed_layer(const char* text) {
+        for (int i = 0; i < factory.m_layers.Count(); i++)
+            if (factory.m_layers[i] && factory.m_layers[i]->ExtractMessage(text)) return true;
+        return false;
     }
     CActor* FindActor(const char* n) override { return factory.FindLayer(n); }
     // A name that no variable has leaves the rest of the line unsubstituted.
+    // A button asks for the variable of its own name, which it makes when
+    // there is none: that question is no fault.
     int TranslateVar(char* n) override {
         std::string name = n;
         if (varmgr.TranslateVar(n)) return 1;
+        if (dynamic_cast<CLayerButton*>(factory.FindLayer(name.c_str()))) return 0;
         report("unknown variable %" + name + "% (write %% for a percent sign)");
         return 0;
     }
@@ -197,6 +225,14 @@ struct State : CRoot {
     }
     void InitState(const char* n) override {
         qxfile_SetCurDir(qxfile_GetPath(1));
+        if (!script.empty() && !ran_script) {
+            ran_script = true;
+            // Relative names in the script are found beside it.
+            size_t slash = script.rfind('/');
+            if (slash != std::string::npos) qxfile_SetCurDir(script.substr(0, slash + 1).c_str());
+            Execute(script.c_str() + (slash == std::string::npos ? 0 : slash + 1), nullptr);
+            return;
+        }
         qxfile_SetCurDir("gp2x-data/");
         qxfile_SetCurDir(n);
         Execute("state.cfg", nullptr);
@@ -260,6 +296,25 @@ bool file_has(const char* path, const char* text) {
     return found;
 }
 
+// The file-not-found reports the engine wrote to our log since the last call.
+void read_log_reports() {
+    static long seen = 0;
+    FILE* log = fopen(CDebug::m_filename, "r");
+    if (!log) return;
+    fseek(log, seen, SEEK_SET);
+    char line[1024];
+    std::string text;
+    while (fgets(line, sizeof line, log)) text += line;
+    seen = ftell(log);
+    fclose(log);
+    size_t at = 0;
+    while ((at = text.find("file not found", at)) != std::string::npos) {
+        size_t q1 = text.find('"', at), q2 = q1 == std::string::npos ? q1 : text.find('"', q1 + 1);
+        report("file not found: " + (q2 == std::string::npos ? std::string("?") : text.substr(q1 + 1, q2 - q1 - 1)));
+        at += 14;
+    }
+}
+
 void check_layers(const char* what, std::initializer_list<const char*> names) {
     for (const char* n : names)
         if (!current()->factory.FindLayer(n)) report(std::string(what) + " needs a layer named \"" + n + "\"");
@@ -289,20 +344,27 @@ void check_playfield(bool game) {
                             "score_z5"});
 }
 
+int check_game(Root& root);
+void check_scripts(Root& root, const std::vector<std::pair<std::string, std::string>>& scripts);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const char* archive = nullptr;
+    std::vector<std::pair<std::string, std::string>> scripts;  // --state: (state name, script)
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-v") == 0)
             verbose = true;
         else if (strcmp(argv[i], "--shots") == 0 && i + 1 < argc)
             shots = argv[++i];
-        else
+        else if (strcmp(argv[i], "--state") == 0 && i + 2 < argc) {
+            scripts.emplace_back(argv[i + 1], argv[i + 2]);
+            i += 2;
+        } else
             archive = argv[i];
     }
     if (!archive) {
-        fprintf(stderr, "usage: korvalin-check [-v] [--shots <folder>] <archive>\n");
+        fprintf(stderr, "usage: korvalin-check [-v] [--shots <folder>] [--state <name> <script>]... <archive>\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -345,11 +407,48 @@ int main(int argc, char** argv) {
     qxfile_PushModule(stream, decoder, STREAM_PUSH_BASE);
     qxfile_current_stream = stream;
 
+    varmgr.SetPersistent(&settings, nullptr);
     for (CActor* g : std::initializer_list<CActor*>{&background, &mouse, &eventmgr, &varmgr, &waveplayer,
                                                      &musikplayer})
         CRoot::AddGlobalObject(g);
     Root root;
 
+    int levels = 0;
+    if (scripts.empty())
+        levels = check_game(root);
+    else
+        check_scripts(root, scripts);
+
+    // Leave: the state, the archive, the libraries.
+    delete CRoot::m_current_state;
+    CRoot::m_current_state = nullptr;
+    CActor::gl_root = nullptr;
+    qxfile_current_stream = 0;
+    qxfile_CloseStream(stream);
+
+    // The file-not-found reports went to our log.
+    where = "load";
+    read_log_reports();
+
+    for (const std::string& r : reports) fprintf(stderr, "%s\n", r.c_str());
+    if (scripts.empty())
+        printf("korvalin-check: %s: %d levels played, %zu report%s\n", archive, levels, reports.size(),
+               reports.size() == 1 ? "" : "s");
+    else
+        printf("korvalin-check: %s: %zu script%s run, %zu report%s\n", archive, scripts.size(),
+               scripts.size() == 1 ? "" : "s", reports.size(), reports.size() == 1 ? "" : "s");
+    CDebug::SetTraceSink(nullptr);
+    qxinput_Exit();
+    qxsound_Exit();
+    qxgfx_Exit();
+    qxirq_Exit();
+    return reports.empty() ? 0 : 1;
+}
+
+namespace {
+
+// The game's course through its four states; the number of levels played.
+int check_game(Root& root) {
     for (const char* s : {"startup", "choose", "levelinit", "exit"}) {
         std::string path = std::string("/gp2x-data/") + s + "/state.cfg";
         if (!file_has(path.c_str(), "")) {
@@ -410,36 +509,43 @@ int main(int argc, char** argv) {
     run_frames(1.0f);
     shot("exit");
     run_frames(3.0f);
-
-    // Leave: the state, the archive, the libraries.
-    delete CRoot::m_current_state;
-    CRoot::m_current_state = nullptr;
-    CActor::gl_root = nullptr;
-    qxfile_current_stream = 0;
-    qxfile_CloseStream(stream);
-
-    // The file-not-found reports went to our log.
-    if (FILE* log = fopen(CDebug::m_filename, "r")) {
-        where = "load";
-        char line[1024];
-        std::string text;
-        while (fgets(line, sizeof line, log)) text += line;
-        fclose(log);
-        size_t at = 0;
-        while ((at = text.find("file not found", at)) != std::string::npos) {
-            size_t q1 = text.find('"', at), q2 = q1 == std::string::npos ? q1 : text.find('"', q1 + 1);
-            report("file not found: " + (q2 == std::string::npos ? std::string("?") : text.substr(q1 + 1, q2 - q1 - 1)));
-            at += 14;
-        }
-    }
-
-    for (const std::string& r : reports) fprintf(stderr, "%s\n", r.c_str());
-    printf("korvalin-check: %s: %d levels played, %zu report%s\n", archive, levels, reports.size(),
-           reports.size() == 1 ? "" : "s");
-    CDebug::SetTraceSink(nullptr);
-    qxinput_Exit();
-    qxsound_Exit();
-    qxgfx_Exit();
-    qxirq_Exit();
-    return reports.empty() ? 0 : 1;
+    return levels;
 }
+
+// --state: every script in a fresh state of its own, after the variables,
+// timed events and waiting messages of the one before are cleared; its state
+// requests are checked (an unknown name is reported), not followed.
+void check_scripts(Root& root, const std::vector<std::pair<std::string, std::string>>& scripts) {
+    static const char* known[] = {"startup", "choose", "levelinit", "exit"};
+    for (const auto& s : scripts) {
+        // Nothing of the script before reaches this one: no variable, no
+        // timed event, no message still waiting for delivery.
+        varmgr.Message("varmgr.clear");
+        eventmgr.Message("eventmgr.clear");
+        while (char* m = CRoot::m_msg_queue.GetFront()) free(m);
+        next_script = s.second;
+        std::string label = s.second + " (state " + s.first + ")";
+        where = label;
+        take_requests();
+        root.SetNewState(s.first.c_str());
+        root.GetStateObject();
+        next_script.clear();
+        if (!CRoot::m_current_state || current()->script != s.second) {
+            report("the state cannot be made");
+            continue;
+        }
+        for (int k = 0; k < 150; k++) {  // three seconds
+            run_frames(0.02f);
+            for (const std::string& n : take_requests()) {
+                bool ok = false;
+                for (const char* kn : known) ok = ok || n == kn;
+                if (!ok) report("request of an unknown state: " + n);
+            }
+        }
+        shot(s.second.substr(s.second.rfind('/') + 1));
+        where = label;
+        read_log_reports();
+    }
+}
+
+}  // namespace

@@ -57,7 +57,9 @@ bool inflate_raw(const uint8_t* in, size_t n, size_t size, std::vector<uint8_t>&
     z_stream z;
     memset(&z, 0, sizeof z);
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-    out.resize(size);
+    // One byte to spare: an empty member still has room to finish its
+    // stream, and data longer than declared shows.
+    out.resize(size + 1);
     z.next_in = (Bytef*)in;
     z.avail_in = (uInt)n;
     z.next_out = out.data();
@@ -65,6 +67,7 @@ bool inflate_raw(const uint8_t* in, size_t n, size_t size, std::vector<uint8_t>&
     int r = inflate(&z, Z_FINISH);
     bool ok = r == Z_STREAM_END && z.total_out == size;
     inflateEnd(&z);
+    out.resize(size);
     return ok;
 }
 
@@ -390,7 +393,7 @@ bool daz_Unpack(const std::vector<uint8_t>& plain, const daz_Entry& e, std::vect
 
 bool daz_SafeName(const std::string& name) {
     if (name.empty() || name.size() > kMaxName || name[0] == '/') return false;
-    if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
+    if (name.find('\0') != std::string::npos) return false;
     size_t start = 0;
     for (;;) {
         size_t slash = name.find('/', start);
@@ -401,38 +404,52 @@ bool daz_SafeName(const std::string& name) {
     }
 }
 
+namespace {
+
+// Opens the folder folder/sub, making each of its folders on the way below
+// folder, never following a symbolic link. -1 with a reason in err.
+int open_below(const std::string& folder, const std::string& name, const std::string& sub,
+               std::string& err) {
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        err = "cannot open folder " + folder + ": " + strerror(errno);
+        return -1;
+    }
+    size_t start = 0;
+    while (start < sub.size()) {
+        size_t slash = sub.find('/', start);
+        if (slash == std::string::npos) slash = sub.size();
+        std::string c = sub.substr(start, slash - start);
+        if (mkdirat(dir, c.c_str(), 0755) != 0 && errno != EEXIST) {
+            err = name + ": cannot make folder: " + strerror(errno);
+            close(dir);
+            return -1;
+        }
+        // O_NOFOLLOW: a link planted in the target folder cannot redirect us.
+        int next = openat(dir, c.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(dir);
+        if (next < 0) {
+            err = name + ": cannot enter folder " + c + ": " + strerror(errno);
+            return -1;
+        }
+        dir = next;
+        start = slash + 1;
+    }
+    return dir;
+}
+
+}  // namespace
+
 bool daz_WriteBelow(const std::string& folder, const std::string& name,
                     const std::vector<uint8_t>& data, std::string& err) {
     if (!daz_SafeName(name)) {
         err = name + ": name would leave the target folder; skipped";
         return false;
     }
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        err = "cannot open folder " + folder + ": " + strerror(errno);
-        return false;
-    }
-    size_t start = 0;
-    for (;;) {
-        size_t slash = name.find('/', start);
-        if (slash == std::string::npos) break;
-        std::string c = name.substr(start, slash - start);
-        if (mkdirat(dir, c.c_str(), 0755) != 0 && errno != EEXIST) {
-            err = name + ": cannot make folder: " + strerror(errno);
-            close(dir);
-            return false;
-        }
-        // O_NOFOLLOW: a link planted in the target folder cannot redirect us.
-        int sub = openat(dir, c.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(dir);
-        if (sub < 0) {
-            err = name + ": cannot enter folder " + c + ": " + strerror(errno);
-            return false;
-        }
-        dir = sub;
-        start = slash + 1;
-    }
-    std::string leaf = name.substr(start);
+    size_t slash = name.rfind('/');
+    std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    int dir = open_below(folder, name, slash == std::string::npos ? "" : name.substr(0, slash), err);
+    if (dir < 0) return false;
     int fd = openat(dir, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     close(dir);
     if (fd < 0) {
@@ -455,6 +472,37 @@ bool daz_WriteBelow(const std::string& folder, const std::string& name,
         return false;
     }
     return true;
+}
+
+bool daz_MakeFolderBelow(const std::string& folder, const std::string& name, std::string& err) {
+    std::string sub = name;
+    while (!sub.empty() && sub.back() == '/') sub.pop_back();
+    if (!daz_SafeName(sub)) {
+        err = name + ": name would leave the target folder; skipped";
+        return false;
+    }
+    int dir = open_below(folder, name, sub, err);
+    if (dir < 0) return false;
+    close(dir);
+    return true;
+}
+
+bool daz_Extract(const std::vector<uint8_t>& plain, const daz_Entry& e, const std::string& folder,
+                 std::string& err) {
+    std::vector<uint8_t> data;
+    if (!daz_Unpack(plain, e, data, err)) return false;
+    if ((uint32_t)crc32(0, data.data(), (uInt)data.size()) != e.crc) {
+        err = e.name + ": CRC-32 mismatch; not written";
+        return false;
+    }
+    if (!e.name.empty() && e.name.back() == '/') {
+        if (!data.empty()) {
+            err = e.name + ": a folder entry with data; skipped";
+            return false;
+        }
+        return daz_MakeFolderBelow(folder, e.name, err);
+    }
+    return daz_WriteBelow(folder, e.name, data, err);
 }
 
 bool daz_CheckThroughEngine(const std::string& archive_name, const std::vector<daz_Entry>& entries,

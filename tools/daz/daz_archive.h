@@ -62,13 +62,23 @@ bool daz_Unpack(const std::vector<uint8_t>& plain, const daz_Entry& e, std::vect
 bool daz_Load(const std::string& archive, std::vector<uint8_t>& plain, std::string& err);
 
 // True when name may be written below a folder: relative, no empty, "." or
-// ".." component, no backslash, at most 256 bytes.
+// ".." component, at most 256 bytes. A backslash is an ordinary character of
+// a file name here, as it is in the archive.
 bool daz_SafeName(const std::string& name);
 
 // Writes data as folder/name, creating folders on the way, never following a
 // symbolic link and never leaving folder.
 bool daz_WriteBelow(const std::string& folder, const std::string& name,
                     const std::vector<uint8_t>& data, std::string& err);
+
+// Makes the folder folder/name (a folder entry, "name/"), with the same
+// rules as daz_WriteBelow.
+bool daz_MakeFolderBelow(const std::string& folder, const std::string& name, std::string& err);
+
+// Extracts one member below folder: its data decoded and checked against its
+// CRC-32 (a damaged member is not written), a folder entry made as a folder.
+bool daz_Extract(const std::vector<uint8_t>& plain, const daz_Entry& e, const std::string& folder,
+                 std::string& err);
 
 // Reads every member through the engine's own stream stack (file device,
 // descrambler, zip module) and compares its size and CRC-32 with the

@@ -74,14 +74,15 @@ static int cmd_extract(const char* archive, const char* folder) {
             if (!partial.empty()) mkdir(partial.c_str(), 0755);
         }
     }
+    // Every member is tried and every failure reported.
     int failed = 0;
     for (const daz_Entry& e : entries) {
-        std::vector<uint8_t> data;
-        if (!daz_Unpack(plain, e, data, err) || !daz_WriteBelow(root, e.name, data, err)) {
+        if (!daz_Extract(plain, e, root, err)) {
             fprintf(stderr, "daz: %s\n", err.c_str());
             failed++;
         }
     }
+    if (failed) fprintf(stderr, "daz: %d of %zu members not extracted\n", failed, entries.size());
     return failed ? 1 : 0;
 }
 

@@ -4,7 +4,9 @@ and encodes it to Ogg Vorbis at 22050 Hz with oggenc (vorbis-tools).
 
 Usage: musicgen.py <note file> <output .ogg> [--wav]
 
-Note file: "tempo <beats per minute>", then voices:
+Note file: "tempo <beats per minute>", optionally "peak <fraction of full
+scale>" (the loudest sample of the rendered piece, 0.9 unless given: the
+game's mixer adds the effects on top), then voices:
     voice <wave> <volume> [decay=<s>] : <notes>
 A note is <name><octave>/<length>, e.g. C#5/8 (an eighth) or A3/2. (a dotted
 half); "r/<length>" is a rest; "[ ... ]x<n>" repeats a group. Lengths are
@@ -99,13 +101,15 @@ def main():
         raise SystemExit(__doc__)
     src, dst = args
     text = open(src, encoding='utf-8').read().replace('\\\n', ' ')
-    tempo, voices = 120.0, []
+    tempo, voices, target = 120.0, [], 0.9
     for line in text.splitlines():
         line = line.strip()
         if not line or line.startswith('#'):
             continue
         if line.startswith('tempo'):
             tempo = float(line.split()[1])
+        elif line.startswith('peak'):
+            target = float(line.split()[1])
         elif line.startswith('voice'):
             head, notes = line.split(':', 1)
             hw = head.split()
@@ -123,7 +127,7 @@ def main():
         for i, s in enumerate(t):
             mix[i] += s
     peak = max(1e-6, max(abs(s) for s in mix))
-    gain = min(1.0, 0.9 / peak)
+    gain = min(1.0, target / peak)
     pcm = b''.join(struct.pack('<h', int(s * gain * 32767)) for s in mix)
     os.makedirs(os.path.dirname(os.path.abspath(dst)), exist_ok=True)
     if '--wav' in sys.argv:

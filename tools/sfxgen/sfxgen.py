@@ -7,6 +7,9 @@ Each sound is a chain of parts; a part is one oscillator (square, triangle,
 sine, saw or noise) sliding exponentially from a start to an end frequency,
 with a short attack and a decay at its end. Output: 22050 Hz, 16-bit, mono
 RIFF WAVE. Noise is seeded by the file name, so builds are reproducible.
+
+A line "gain <factor>" scales every sound after it: the headroom the game's
+mixer needs to add the effects to the music without clipping.
 """
 import math
 import os
@@ -64,11 +67,15 @@ def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
     desc, out = sys.argv[1:3]
+    gain = 1.0
     for n, line in enumerate(open(desc, encoding='utf-8'), 1):
         line = line.strip()
         if not line or line.startswith('#'):
             continue
         name, rest = line.split(None, 1)
+        if name == 'gain':
+            gain = float(rest)
+            continue
         rnd = random.Random(name)
         samples = []
         for spec in rest.split('|'):
@@ -79,7 +86,7 @@ def main():
             w.setnchannels(1)
             w.setsampwidth(2)
             w.setframerate(RATE)
-            w.writeframes(b''.join(struct.pack('<h', int(max(-1, min(1, s)) * 32000)) for s in samples))
+            w.writeframes(b''.join(struct.pack('<h', int(max(-1, min(1, s * gain)) * 32000)) for s in samples))
 
 
 if __name__ == '__main__':
