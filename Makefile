@@ -22,7 +22,7 @@ ALL_PACKAGES := $(TEST_PACKAGES) $(DESKTOP_PACKAGES) $(ARM_PACKAGES)
 CCACHE := $(shell command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: all deps deps-play deps-test deps-desktop deps-arm build test test-only asan play fuzz bench desktop test-desktop test-desktop-only arm test-arm test-arm-only dist clean
+.PHONY: all deps deps-play deps-test deps-desktop deps-arm build test test-only asan play fuzz bench desktop test-desktop test-desktop-only arm test-arm test-arm-only bench-arm dist clean
 
 all: build
 
@@ -100,6 +100,20 @@ fuzz: deps-test
 bench: deps-test
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQX_BENCH=ON -DQX_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@if command -v arm-linux-gnueabi-g++ >/dev/null && command -v qemu-arm >/dev/null; then \
+	  $(MAKE) --no-print-directory bench-arm; \
+	else \
+	  echo "no ARM cross compiler or qemu-arm: the ARM frame benchmark (make bench-arm) is left out"; \
+	fi
+
+# The frame cost on the handheld's processor: the host-platform program built
+# for ARM (make arm) runs recorded games under qemu-arm -cpu arm926 with our
+# instruction-counting plugin (bench/arm/); prints the ARM instructions per
+# steady frame of every state, of the state switches and of the start, and a
+# profile by function. A profile of any replay:
+#   bench/arm/run_bench.sh build-arm/host build-arm/sysroot build build-bench/arm <replay>
+bench-arm: arm
+	bench/arm/run_bench.sh $(ARM_BUILD)/host $(ARM_BUILD)/sysroot $(BUILD) $(BENCH_BUILD)/arm
 
 # The Windows program alone (cross-compiled with mingw-w64, packages in
 # deps/desktop/; fails without the cross compiler), and its test under Wine

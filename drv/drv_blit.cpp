@@ -35,6 +35,53 @@ QX_INLINE void rows(uint8_t* drow, int dpitch, const uint8_t* srow, int spitch, 
         for (int i = 0; i < w; ++i) f(drow, srow, i);
 }
 
+// Two pixels of a keyed 16-bit copy as one 32-bit word: a word without the
+// key is copied whole, a word of two keys is skipped, only a word with one of
+// each goes pixel by pixel.
+QX_INLINE void keyed_pair16(u32a* d, uint32_t two, uint32_t key, uint32_t key2) {
+    if (two == key2) return;
+    const uint32_t lo = two & 0xFFFF, hi = two >> 16;
+    if (lo != key && hi != key) {
+        *d = two;
+    } else {
+        if (lo != key) ((u16a*)d)[0] = (uint16_t)lo;
+        if (hi != key) ((u16a*)d)[1] = (uint16_t)hi;
+    }
+}
+
+// One row of a keyed 16-bit copy, pairs of pixels where source and
+// destination are equally aligned. Sprites and parallax layers are mostly
+// runs of either kind; a parallax layer is nearly all key, so a fully
+// transparent group of four words (eight pixels) costs four compares.
+QX_INLINE void keyed_row16(uint8_t* drow, const uint8_t* srow, int w, uint32_t key) {
+    const u16a* s = (const u16a*)srow;
+    u16a* d = (u16a*)drow;
+    int i = 0;
+    if ((((uintptr_t)drow ^ (uintptr_t)srow) & 2) == 0) {
+        if (((uintptr_t)drow & 2) && w > 0) {
+            if (s[0] != key) d[0] = s[0];
+            i = 1;
+        }
+        const uint32_t key2 = key | (key << 16);
+        const u32a* sw = (const u32a*)(s + i);
+        u32a* dw = (u32a*)(d + i);
+        const int pairs = (w - i) >> 1;
+        const u32a* end = sw + pairs;
+        for (; sw + 3 < end; sw += 4, dw += 4) {
+            const uint32_t a = sw[0], b = sw[1], c = sw[2], e = sw[3];
+            if (a == key2 && b == key2 && c == key2 && e == key2) continue;
+            keyed_pair16(dw, a, key, key2);
+            keyed_pair16(dw + 1, b, key, key2);
+            keyed_pair16(dw + 2, c, key, key2);
+            keyed_pair16(dw + 3, e, key, key2);
+        }
+        for (; sw < end; ++sw, ++dw) keyed_pair16(dw, *sw, key, key2);
+        i += 2 * pairs;
+    }
+    for (; i < w; ++i)
+        if (s[i] != key) d[i] = s[i];
+}
+
 template <class P>
 int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flags) {
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -56,6 +103,10 @@ int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int 
         return 0;
     case BLIT_SRC_CKEY: {
         const uint32_t key = P::conv(src->colorkey) & P::keymask;
+        if constexpr (P::bytes == 2 && !QX_BLIT_VECTOR) {
+            for (int j = 0; j < h; ++j, drow += dp, srow += sp) keyed_row16(drow, srow, w, key);
+            return 0;
+        }
         rows<P>(drow, dp, srow, sp, w, h, [&](uint8_t* d, const uint8_t* s, int i) {
             uint32_t v = P::get(s, i);
             if constexpr (P::bytes == 3) {
@@ -158,53 +209,8 @@ int clear(drv_sGfx* dst, uint32_t colour, const _RECT* r) {
     _RECT a = r ? *r : _RECT{0, 0, dst->width, dst->height};
     const int w = a.right - a.left, h = a.bottom - a.top;
     if (w <= 0 || h <= 0) return 0;
-    const uint32_t c = P::conv(colour);
     uint8_t* drow = dst->pixels + (size_t)a.top * dst->pitch + (size_t)a.left * P::bytes;
-    if constexpr (P::bytes == 1) {
-        for (int j = 0; j < h; ++j, drow += dst->pitch) memset(drow, (int)c, w);
-    } else if constexpr (P::bytes == 3) {
-        const uint8_t b0 = (uint8_t)c, b1 = (uint8_t)(c >> 8), b2 = (uint8_t)(c >> 16);
-        if (b0 == b1 && b1 == b2) {
-            for (int j = 0; j < h; ++j, drow += dst->pitch) memset(drow, b0, (size_t)w * 3);
-        } else {
-            for (int j = 0; j < h; ++j, drow += dst->pitch) {
-                uint8_t* p = drow;
-                for (int i = 0; i < w; ++i, p += 3) {
-                    p[0] = b0;
-                    p[1] = b1;
-                    p[2] = b2;
-                }
-            }
-        }
-    } else {
-        // Whole rows without padding are filled as one run. Two 16-bit pixels
-        // go out per 32-bit store, four stores per step.
-        int n = w, rows_left = h;
-        if ((size_t)w * P::bytes == (size_t)dst->pitch) {
-            n = w * h;
-            rows_left = 1;
-        }
-        const uint32_t word = P::bytes == 2 ? (c & 0xFFFF) | (c << 16) : c;
-        for (int j = 0; j < rows_left; ++j, drow += dst->pitch) {
-            uint8_t* p = drow;
-            int left = n;
-            if (P::bytes == 2 && ((uintptr_t)p & 2) && left > 0) {
-                P::put(p, 0, c);
-                p += 2;
-                --left;
-            }
-            u32a* q = (u32a*)p;
-            int words = P::bytes == 2 ? left >> 1 : left;
-            for (; words >= 4; words -= 4, q += 4) {
-                q[0] = word;
-                q[1] = word;
-                q[2] = word;
-                q[3] = word;
-            }
-            for (; words > 0; --words) *q++ = word;
-            if (P::bytes == 2 && (left & 1)) P::put((uint8_t*)q, 0, c);
-        }
-    }
+    fill_pixels<P>(drow, dst->pitch, w, h, P::conv(colour));
     return 0;
 }
 

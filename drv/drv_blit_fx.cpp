@@ -15,16 +15,9 @@
 
 using namespace drvblit;
 
-// The fade (BLIT_FXBLEND alone) has two forms with the same bits. The portable
-// one blends all fields with one multiply (blend) and is what the ARM9 runs.
-// Where SSE2 is there, the field-by-field form is used instead: compilers turn
-// it into vector code, several times faster there. QX_BLIT_PORTABLE forces the
-// portable form (the tests build both).
-#if defined(__SSE2__) && !defined(QX_BLIT_PORTABLE)
-#define QX_BLIT_VECTOR_FADE 1
-#else
-#define QX_BLIT_VECTOR_FADE 0
-#endif
+// The fade (BLIT_FXBLEND alone) has two forms with the same bits: the portable
+// one blends all fields with one multiply (blend); the vector form (see
+// QX_BLIT_VECTOR) goes field by field.
 
 namespace {
 
@@ -66,7 +59,7 @@ int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flag
     const Wide wk = wide();
     switch (lowest_effect(flags & BLIT_DISPATCH_MASK)) {
     case BLIT_FXBLEND:
-#if QX_BLIT_VECTOR_FADE
+#if QX_BLIT_VECTOR
         fx_rows<P>(dst, src, x, y, r,
                    [a](uint32_t d, uint32_t s) { return blend_by_fields<P>(d, s, a); });
 #else
@@ -325,6 +318,177 @@ int pipeline(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int fla
     return 0;
 }
 
+// Colour fill with one effect and no per-pixel mode besides the odd-row
+// dissolves: the source is one colour, so each channel of the result depends
+// on the same channel of the destination alone. The pipeline's own formula is
+// run once for every value a channel can take (32 + 64 + 32 pixels in RGB565),
+// and the rectangle is then filled through the three tables: a few
+// instructions per pixel instead of the pipeline's per-pixel flag tests, with
+// the pipeline's bits by construction. A result that does not depend on the
+// destination (a fade to black at full strength) is a plain fill.
+template <class P>
+struct ChannelTables {
+    static constexpr int x0 = (int)(P::m0 >> P::s0), x1 = (int)(P::m1 >> P::s1),
+                         x2 = (int)(P::m2 >> P::s2);
+    static constexpr int xmax = x0 > x1 ? (x0 > x2 ? x0 : x2) : (x1 > x2 ? x1 : x2);
+    uint32_t t0[x0 + 1], t1[x1 + 1], t2[x2 + 1];  // results in their fields
+
+    template <class F>
+    void build(F result) {
+        for (int v = 0; v <= xmax; ++v) {
+            const uint32_t v0 = v < x0 ? v : x0, v1 = v < x1 ? v : x1, v2 = v < x2 ? v : x2;
+            const uint32_t r = result((v0 << P::s0) | (v1 << P::s1) | (v2 << P::s2));
+            if (v <= x0) t0[v] = r & P::m0;
+            if (v <= x1) t1[v] = r & P::m1;
+            if (v <= x2) t2[v] = r & P::m2;
+        }
+    }
+    // The result when it is the same for every destination, else false.
+    bool constant(uint32_t& out) const {
+        for (int v = 1; v <= x0; ++v) if (t0[v] != t0[0]) return false;
+        for (int v = 1; v <= x1; ++v) if (t1[v] != t1[0]) return false;
+        for (int v = 1; v <= x2; ++v) if (t2[v] != t2[0]) return false;
+        out = t0[0] | t1[0] | t2[0];
+        return true;
+    }
+    QX_INLINE uint32_t operator()(uint32_t d) const {
+        return t0[(d >> P::s0) & x0] | t1[(d >> P::s1) & x1] | t2[(d >> P::s2) & x2];
+    }
+};
+
+// One row through the tables. RGB565 goes two pixels per 32-bit word, the
+// fields of both taken straight out of the word.
+template <class P>
+QX_INLINE void fill_row_through(const ChannelTables<P>& tb, uint8_t* drow, int w, uint32_t extra) {
+    int i = 0;
+    if constexpr (P::bytes == 2) {
+        if (((uintptr_t)drow & 2) && w > 0) {
+            P::put(drow, 0, tb(P::get(drow, 0)));
+            i = 1;
+        }
+        const uint32_t* t0 = tb.t0;
+        const uint32_t* t1 = tb.t1;
+        const uint32_t* t2 = tb.t2;
+        // Each table's base in a register of its own, so that a look-up is
+        // one load with the field as offset: compilers otherwise address all
+        // three from one base plus a constant, an extra add per look-up.
+        __asm__("" : "+r"(t0), "+r"(t1), "+r"(t2));
+        constexpr int x0 = ChannelTables<P>::x0, x1 = ChannelTables<P>::x1, x2 = ChannelTables<P>::x2;
+        static_assert(P::s2 == 0, "the third field is the lowest");
+        u32a* q = (u32a*)(drow + 2 * i);
+        for (; i + 1 < w; i += 2, ++q) {
+            const uint32_t two = *q;
+            const uint32_t lo = t0[(two >> P::s0) & x0] | t1[(two >> P::s1) & x1] | t2[two & x2];
+            const uint32_t hi = t0[(two >> (16 + P::s0)) & x0] | t1[(two >> (16 + P::s1)) & x1] |
+                                t2[(two >> 16) & x2];
+            *q = lo | (hi << 16);
+        }
+    }
+    for (; i < w; ++i) P::put(drow, i, tb(P::get(drow, i)) | extra);
+}
+
+// The first two fields of a 16-bit pixel in one table, indexed by the pixel
+// shifted down to the second field; the third field keeps its own table.
+constexpr long kJoinedTableFrom = 4096;  // pixels
+
+template <class P>
+struct JoinedTables {
+    static constexpr int span = P::s0 - P::s1;  // bits of the second field
+    static constexpr int n = (ChannelTables<P>::x0 + 1) << span;
+    uint32_t t01[n];
+    const uint32_t* t2;
+    explicit JoinedTables(const ChannelTables<P>& tb) : t2(tb.t2) {
+        for (int i = 0; i < n; ++i) t01[i] = tb.t0[i >> span] | tb.t1[i & ChannelTables<P>::x1];
+    }
+};
+
+template <class P>
+QX_INLINE void fill_row_joined(const JoinedTables<P>& jt, uint8_t* drow, int w) {
+    static_assert(P::s2 == 0 && P::bytes == 2, "16-bit pixels, third field lowest");
+    constexpr uint32_t x2 = ChannelTables<P>::x2, k = JoinedTables<P>::n - 1;
+    const uint32_t* t01 = jt.t01;
+    const uint32_t* t2 = jt.t2;
+    __asm__("" : "+r"(t01), "+r"(t2));  // as in fill_row_through
+    u16a* p = (u16a*)drow;
+    int i = 0;
+    if (((uintptr_t)p & 2) && w > 0) {
+        p[0] = (uint16_t)(t01[(p[0] >> P::s1) & k] | t2[p[0] & x2]);
+        i = 1;
+    }
+    // (two >> s1) & k is the lower pixel's index: k covers its bits only.
+    auto pair = [&](uint32_t two) {
+        const uint32_t lo = t01[(two >> P::s1) & k] | t2[two & x2];
+        const uint32_t hi = t01[(two >> (16 + P::s1)) & k] | t2[(two >> 16) & x2];
+        return lo | (hi << 16);
+    };
+    u32a* q = (u32a*)(p + i);
+    u32a* const end = q + ((w - i) >> 1);
+    for (; q + 1 < end; q += 2) {  // four pixels per step
+        const uint32_t a = q[0], b = q[1];
+        q[0] = pair(a);
+        q[1] = pair(b);
+    }
+    if (q < end) *q = pair(*q);
+    i += 2 * (int)(end - (u32a*)(p + i));
+    if (i < w) p[i] = (uint16_t)(t01[(p[i] >> P::s1) & k] | t2[p[i] & x2]);
+}
+
+template <class P>
+int fill_effect(drv_sGfx* dst, const _RECT& r, int flags, const qxgfx_sBLITFX* fx,
+                uint32_t fillpx) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return 0;
+    const int effect = lowest_effect(flags);
+    const float fa = fx ? fx->fixalpha : 1.0f;
+    int t = (int)(fa * 255.0f);
+    if (t < 0) t = 0;
+    if (t > 255) t = 255;
+    if (t == 0) return 0;
+    const uint32_t c = P::conv(fx ? fx->color : 0);
+    const Wide wk = wide();
+    ChannelTables<P> tb;
+    if (effect == BLIT_FXCOLOR) {
+        const uint32_t tinted = combine3<P>(0, fillpx, c, [t](int, int sc, int cc, int) {
+            return sc + (((cc - sc) * t) >> 8);
+        });
+        tb.build([&](uint32_t d) { return blend<P>(wk, d, tinted, t); });
+    } else {
+        tb.build([&](uint32_t d) { return pipeline_effect<P>(effect, d, fillpx, c, t); });
+    }
+    const uint32_t extra = fillpx & P::extra;
+    const bool odd_rows = flags & (BLIT_RASTER | BLIT_SCANLINES);
+    const int j0 = odd_rows && !(r.top & 1) ? 1 : 0, step = odd_rows ? 2 : 1;
+    uint8_t* drow = dst->pixels + (size_t)(r.top + j0) * dst->pitch + (size_t)r.left * P::bytes;
+    uint32_t same;
+    if (tb.constant(same)) {
+        for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
+            fill_pixels<P>(drow, dst->pitch, w, 1, same | extra);
+        return 0;
+    }
+    if constexpr (P::bytes == 2) {
+        // A large 16-bit fill first joins the two upper fields' tables into
+        // one over both (2048 entries in RGB565): two look-ups per pixel
+        // instead of three pay for the joining from a few thousand pixels on.
+        const int rows = (h - j0 + step - 1) / step;
+        if ((long)w * rows >= kJoinedTableFrom) {
+            JoinedTables<P> jt(tb);
+            for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
+                fill_row_joined<P>(jt, drow, w);
+            return 0;
+        }
+    }
+    for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
+        fill_row_through<P>(tb, drow, w, extra);
+    return 0;
+}
+
+// Whether a colour fill's live flags (those that change a pixel) are one
+// effect, with or without the odd-row dissolves: the table path above.
+QX_INLINE bool table_fill(int live) {
+    const int rest = live & ~(BLIT_RASTER | BLIT_SCANLINES);
+    return (rest & kEffects) && (rest & ~kEffects) == 0;
+}
+
 }  // namespace
 
 #define QX_FX_MEMBERS(d)                                                                       \
@@ -352,6 +516,7 @@ int pipeline(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int fla
                                         BLIT_SRC_INVALPHA));                                   \
         if (!ds->mask) live &= ~(BLIT_DST_ALPHA | BLIT_DST_INVALPHA);                          \
         if (!live) return drv_blit_Clear_##d(dst, colour, &r);                                 \
+        if (table_fill(live)) return fill_effect<Px<d>>(ds, r, flags, fx, Px<d>::conv(colour)); \
         return pipeline<Px<d>, true>(ds, ds, r.left, r.top, _RECT{0, 0, r.right - r.left,      \
                                      r.bottom - r.top}, flags, fx, Px<d>::conv(colour));       \
     }

@@ -15,6 +15,16 @@
 
 #define QX_INLINE inline __attribute__((always_inline))
 
+// Some loops have two forms with the same bits: a portable one, which is what
+// the ARM9 runs, and where SSE2 is there one that compilers turn into vector
+// code, several times faster there. QX_BLIT_PORTABLE forces the portable forms
+// (the tests build both).
+#if defined(__SSE2__) && !defined(QX_BLIT_PORTABLE)
+#define QX_BLIT_VECTOR 1
+#else
+#define QX_BLIT_VECTOR 0
+#endif
+
 namespace drvblit {
 
 typedef uint16_t __attribute__((may_alias)) u16a;
@@ -166,6 +176,61 @@ QX_INLINE uint32_t combine(uint32_t d, uint32_t s, F f) {
     r |= ((uint32_t)f((int)((d >> P::s1) & x1), (int)((s >> P::s1) & x1), x1) << P::s1) & P::m1;
     r |= ((uint32_t)f((int)((d >> P::s2) & x2), (int)((s >> P::s2) & x2), x2) << P::s2) & P::m2;
     return r | (s & P::extra);
+}
+
+// n pixels from p with pixel value px, as 32-bit words (16 and 32 bits).
+template <class P>
+QX_INLINE void fill_words(uint8_t* p, long n, uint32_t px) {
+    if (P::bytes == 2 && ((uintptr_t)p & 2) && n > 0) {
+        P::put(p, 0, px);
+        p += 2;
+        --n;
+    }
+    const uint32_t word = P::bytes == 2 ? (px & 0xFFFF) | (px << 16) : px;
+    u32a* q = (u32a*)p;
+    long words = P::bytes == 2 ? n >> 1 : n;
+    for (; words >= 4; words -= 4, q += 4) {  // four stores a step: x86 makes it vector code
+        q[0] = word;
+        q[1] = word;
+        q[2] = word;
+        q[3] = word;
+    }
+    for (; words > 0; --words) *q++ = word;
+    if (P::bytes == 2 && (n & 1)) P::put((uint8_t*)q, 0, px);
+}
+
+// Fills w x h pixels from drow (rows pitch bytes apart) with pixel value px.
+// The ARM9 writes memory best in bursts of several words (its store-multiple
+// instruction), as the C library's memcpy does: the first row is written word
+// by word and every further row copied from it. Where the word loop becomes
+// vector code (QX_BLIT_VECTOR), it fills everything itself. Bytes go to
+// memset, and so do 24-bit pixels of three equal bytes (black, white).
+template <class P>
+QX_INLINE void fill_pixels(uint8_t* drow, int pitch, int w, int h, uint32_t px) {
+    if (w <= 0 || h <= 0) return;
+    const size_t rowbytes = (size_t)w * P::bytes;
+    if (P::bytes == 1 || (P::bytes == 3 && ((px ^ (px >> 8)) & 0xFFFF) == 0)) {
+        if (rowbytes == (size_t)pitch) {
+            memset(drow, (int)(px & 0xFF), rowbytes * h);  // whole rows: one run
+        } else {
+            for (int j = 0; j < h; ++j, drow += pitch) memset(drow, (int)(px & 0xFF), rowbytes);
+        }
+        return;
+    }
+    if constexpr (P::bytes == 2 || P::bytes == 4) {
+        if (QX_BLIT_VECTOR) {
+            if (rowbytes == (size_t)pitch) {
+                fill_words<P>(drow, (long)w * h, px);
+            } else {
+                for (int j = 0; j < h; ++j, drow += pitch) fill_words<P>(drow, w, px);
+            }
+            return;
+        }
+        fill_words<P>(drow, w, px);
+    } else {
+        for (int i = 0; i < w; ++i) P::put(drow, i, px);
+    }
+    for (int j = 1; j < h; ++j) memcpy(drow + (size_t)j * pitch, drow, rowbytes);
 }
 
 }  // namespace drvblit

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drv/drv_blit.h"
 #include "gfx/qxgfx_drv.h"
 #include "gfx/qxgfx_texture.h"
 #include "sys/qxdebug.h"
@@ -456,7 +457,15 @@ static bool intersect(_RECT& r, const _RECT& c) {
     return r.left < r.right && r.top < r.bottom;
 }
 
+// The blitters' clear fills in bursts; a buffer not in the display's format
+// (none is made so) keeps the byte-wise fill.
 static void fill_rect(drv_sGfx* s, const _RECT& r, uint32_t color) {
+    const int bits = qxgfx_bitspixel;
+    if (s->bitspixel == bits && (bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32)) {
+        _RECT area = r;
+        drv_blit_Clear(s, color, &area);
+        return;
+    }
     uint32_t pixel = qxgfx_ColorToPixel(color, qxgfx_bitspixel);
     int bytes = s->bytespixel;
     unsigned char first[4];

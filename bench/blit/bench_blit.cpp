@@ -45,6 +45,7 @@ struct World {
     SDL_Surface* sdl_alpha = nullptr;   // 32-bit ARGB with the mask as alpha
     SDL_Surface* sdl_fixed = nullptr;   // 565 with surface alpha 127
     SDL_Surface* sdl_sprite = nullptr;
+    SDL_Surface* sdl_solid = nullptr;   // one colour with surface alpha 140
     std::vector<uint8_t> memsrc, memdst;
     int sx[kSprites], sy[kSprites];
 };
@@ -104,6 +105,9 @@ void make_data() {
     g.sdl_fixed = surf565(pixels(g.pic), W, H);
     SDL_SetAlpha(g.sdl_fixed, SDL_SRCALPHA, 127);  // fixalpha 0.5 gives 127
     g.sdl_sprite = surf565(pixels(g.sprite), 32, 32);
+    g.sdl_solid = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 16, 0xF800, 0x7E0, 0x1F, 0);
+    SDL_FillRect(g.sdl_solid, nullptr, 0x3333);
+    SDL_SetAlpha(g.sdl_solid, SDL_SRCALPHA, 140);  // fixalpha 0.55 gives 140
     SDL_SetColorKey(g.sdl_sprite, SDL_SRCCOLORKEY, key);
     g.sdl_alpha = SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u);
     for (int y = 0; y < H; ++y)
@@ -119,6 +123,7 @@ void make_data() {
 }
 
 qxgfx_sBLITFX fx_half = {0, 1, 1, 0.5f, 0, 0, 0};
+qxgfx_sBLITFX fx_panel = {0, 1, 1, 0.55f, 0, 0, 0};  // a dimmed panel, as the game's
 
 struct Op {
     const char* name;
@@ -140,6 +145,8 @@ const std::vector<Op>& ops() {
         {"sdl:srcalpha", [] { SDL_BlitSurface(g.sdl_alpha, nullptr, g.sdl_back, nullptr); }},
         {"q:fill", [] { qxgfx_BLITColor(0, 0x00336699, 0, 0, nullptr, 0, nullptr); }},
         {"sdl:fill", [] { SDL_FillRect(g.sdl_back, nullptr, 0x3333); }},
+        {"q:fillblend", [] { qxgfx_BLITColor(0, 0x00336699, 0, 0, nullptr, BLIT_FXBLEND, &fx_panel); }},
+        {"sdl:fillblend", [] { SDL_BlitSurface(g.sdl_solid, nullptr, g.sdl_back, nullptr); }},
         {"q:sprites",
          [] {
              for (int i = 0; i < kSprites; ++i)
@@ -266,6 +273,7 @@ int main(int argc, char** argv) {
         {"fixed alpha FXBLEND (127)", "q:fxblend", "sdl:fxblend", 1.0},
         {"per-pixel alpha SRC_ALPHA", "q:srcalpha", "sdl:srcalpha", 1.0},
         {"fill", "q:fill", "sdl:fill", 1.0},
+        {"colour fill FXBLEND (140)", "q:fillblend", "sdl:fillblend", 1.0},
         {"1000 keyed 32x32 sprites", "q:sprites", "sdl:sprites", 1.0},
     };
     printf("\n320 x 240 RGB565; time per operation in microseconds, instructions per operation\n");

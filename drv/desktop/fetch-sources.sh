@@ -5,27 +5,11 @@
 #   fetch-sources.sh <dir>
 set -euo pipefail
 dir=${1:?usage: fetch-sources.sh <dir>}
+here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dir"
 cd "$dir"
 if [ -f .fetched ]; then exit 0; fi
-SUDO=""
-[ "$(id -u)" = 0 ] || SUDO=sudo
-
-has_src() {
-  grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null
-}
-if ! has_src; then
-  list=/etc/apt/sources.list.d/korvalin-deb-src.sources
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    # The first stanza (the main archive) with its type turned into deb-src.
-    awk 'BEGIN{RS=""; ORS="\n\n"} NR==1{sub(/Types:[^\n]*/, "Types: deb-src"); print}' \
-      /etc/apt/sources.list.d/debian.sources | $SUDO tee "$list" >/dev/null
-  else
-    grep -E '^deb ' /etc/apt/sources.list | head -1 | sed 's/^deb /deb-src /' | \
-      $SUDO tee /etc/apt/sources.list.d/korvalin-deb-src.list >/dev/null
-  fi
-  $SUDO apt-get update -qq
-fi
+"$here/../../tools/deb-src.sh"
 rm -rf libpng libogg libvorbisidec
 # A package whose Debian patch archive cannot be fetched is unpacked from its
 # upstream archive alone, after checking it against the checksum in the .dsc.

@@ -131,6 +131,88 @@ TEST(BlitDrv, PipelineMatchesReferenceInEveryDepth) {
     }
 }
 
+// Keyed copies against the reference at every pairing of source and
+// destination alignment (the 16-bit loop moves aligned pairs of pixels) and
+// at widths from one pixel up, in every depth.
+TEST(BlitDrv, KeyedCopiesMatchReferenceAtEveryAlignment) {
+    for (int bits : kDepths) {
+        DepthScope depth(bits);
+        for (int sx = 0; sx < 2; ++sx)
+            for (int dx = 0; dx < 2; ++dx)
+                for (int w = 1; w <= 13; ++w) {
+                    Scene s(bits * 5 + sx * 3 + dx + w * 17);
+                    s.src.g->colorkey_enabled = s.src_ref.g->colorkey_enabled = 1;
+                    _RECT r = {1 + sx, 2, 1 + sx + w, 11};
+                    EXPECT_EQ(drv_blit_BLIT(s.dst.g, s.src.g, 3 + dx, 1, &r, 0, nullptr), 0);
+                    drv_blitref_BLIT(s.dst_ref.g, s.src_ref.g, 3 + dx, 1, &r, 0, nullptr);
+                    s.expect_same(label(bits, BLIT_SRC_CKEY, sx, dx).c_str());
+                }
+    }
+}
+
+// The colour fill's fast paths (one effect through per-channel tables, the
+// plain fill, the fill that does not depend on the destination) against the
+// per-pixel reference: every effect, strengths from the weakest to full,
+// colours with equal and unequal bytes, rectangles of odd and even widths at
+// odd and even positions, one pixel, one row, one column, the whole buffer
+// (large enough for the 16-bit joined tables, from 4096 pixels on).
+TEST(BlitDrv, ColourFillsMatchReferenceOverSizesAndColours) {
+    const _RECT rects[] = {{0, 0, 97, 61}, {1, 0, 2, 1},   {3, 2, 4, 19},   {0, 5, 97, 6},
+                           {1, 1, 96, 60}, {2, 3, 9, 8},   {5, 4, 34, 17},  {1, 2, 30, 3},
+                           {3, 0, 92, 59}, {2, 1, 97, 61}};
+    const uint32_t colours[] = {0x00000000, 0x00FFFFFF, 0x00A0B0C0, 0x00123456, 0x00FF00FF};
+    const float alphas[] = {0.004f, 0.3f, 0.55f, 0.75f, 1.0f};
+    const int extras[] = {0, BLIT_RASTER, BLIT_SCANLINES, BLIT_SPRITE | BLIT_SRC_CKEY};
+    for (int bits : kDepths) {
+        DepthScope depth(bits);
+        for (int fx = 0; fx <= BLIT_FXLIGHTEN; fx = fx ? fx << 1 : BLIT_FXBLEND) {
+            int n = 0;
+            for (const _RECT& rc : rects) {
+                for (uint32_t colour : colours) {
+                    ++n;
+                    const float alpha = alphas[n % 5];
+                    const int flags = fx | extras[(n / 5) % 4];
+                    qxgfx_sBLITFX f = {0, 1, 1, alpha, 0, 0, 0x00306090};
+                    Buf d(97, 61), ref(97, 61);
+                    d.noise(bits * 13 + n, kDstKey);
+                    ref.copy_from(d);
+                    _RECT r1 = rc, r2 = rc;
+                    EXPECT_EQ(drv_blit_c(d.g, colour, &r1, flags, &f), 0);
+                    drv_blitref_c(ref.g, colour, &r2, flags, &f);
+                    EXPECT_TRUE(same_pixels(d, ref))
+                        << label(bits, flags, rc.left, rc.top) << " size " << rc.right - rc.left
+                        << "x" << rc.bottom - rc.top << " colour " << std::hex << colour
+                        << " alpha " << alpha << " first diff " << first_diff(d, ref);
+                }
+            }
+        }
+    }
+}
+
+// Clears through the burst fills against a pixel-by-pixel fill, in every depth,
+// for colours whose bytes are all equal (memset) and others, and for a buffer
+// whose rows start at odd 16-bit positions.
+TEST(BlitDrv, ClearMatchesPixelFillOverSizes) {
+    const _RECT rects[] = {{0, 0, 33, 9}, {1, 1, 2, 2}, {1, 0, 32, 9}, {2, 3, 7, 4}, {0, 2, 33, 8}};
+    for (int bits : kDepths) {
+        DepthScope depth(bits);
+        for (uint32_t colour : {0x00000000u, 0x00FFFFFFu, 0x00A0B0C0u, 0x00010203u}) {
+            for (const _RECT& rc : rects) {
+                Buf d(33, 9), ref(33, 9);
+                d.noise(bits + colour, 0);
+                ref.copy_from(d);
+                _RECT r = rc;
+                EXPECT_EQ(drv_blit_Clear(d.g, colour, &r), 0);
+                const uint32_t p = qxgfx_ColorToPixel(colour, bits);
+                for (int y = rc.top; y < rc.bottom; ++y)
+                    for (int x = rc.left; x < rc.right; ++x) ref.set(x, y, p);
+                EXPECT_TRUE(same_pixels(d, ref)) << bits << " colour " << std::hex << colour
+                                                 << " " << first_diff(d, ref);
+            }
+        }
+    }
+}
+
 TEST(BlitDrv, StretchMatchesReferenceInEveryDepth) {
     struct Case {
         float sx, sy;
