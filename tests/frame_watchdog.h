@@ -39,13 +39,18 @@ public:
 
     void Begin(long frame) {
         m_frame.store(frame);
-        m_cpu_start.store(seconds(m_cpu));
-        m_wall_start.store(seconds(CLOCK_MONOTONIC));
+        std::lock_guard<std::mutex> lock(m_times_mutex);
+        m_cpu_start = seconds(m_cpu);
+        m_wall_start = seconds(CLOCK_MONOTONIC);
     }
     // The processor time the frame used, in seconds.
     double End() {
-        m_wall_start.store(0.0);
-        double took = seconds(m_cpu) - m_cpu_start.load();
+        double took;
+        {
+            std::lock_guard<std::mutex> lock(m_times_mutex);
+            m_wall_start = 0.0;
+            took = seconds(m_cpu) - m_cpu_start;
+        }
         if (took > m_longest) m_longest = took;
         return took;
     }
@@ -69,12 +74,12 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stop) {
             m_wake.wait_for(lock, std::chrono::milliseconds(50));
-            double wall = m_wall_start.load();
-            if (wall <= 0) continue;
-            if (seconds(m_cpu) - m_cpu_start.load() > m_limit && m_wall_start.load() == wall)
-                fail("has used more than its limit of processor time");
-            if (seconds(CLOCK_MONOTONIC) - wall > STALL && m_wall_start.load() == wall)
-                fail("has not ended after 30 s");
+            // Read under the frame's own lock, so a frame that ends meanwhile
+            // is never blamed for the next one's start.
+            std::lock_guard<std::mutex> times(m_times_mutex);
+            if (m_wall_start <= 0) continue;
+            if (seconds(m_cpu) - m_cpu_start > m_limit) fail("has used more than its limit of processor time");
+            if (seconds(CLOCK_MONOTONIC) - m_wall_start > STALL) fail("has not ended after 30 s");
         }
     }
 
@@ -82,8 +87,11 @@ private:
     double m_limit;
     clockid_t m_cpu;
     std::atomic<long> m_frame{0};
-    std::atomic<double> m_cpu_start{0.0};
-    std::atomic<double> m_wall_start{0.0};
+    // Frame start times, guarded by m_times_mutex (no 64-bit atomics: the
+    // ARMv4T target has no lock-free ones without libatomic).
+    std::mutex m_times_mutex;
+    double m_cpu_start = 0.0;
+    double m_wall_start = 0.0;
     double m_longest = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;
