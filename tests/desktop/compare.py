@@ -62,9 +62,17 @@ def pattern_differences(screen, report):
     return bad
 
 
-def white_label_pixels(frame):
+def white_label_pixels(frame, top=0):
     return {(x, y) for y in range(LABEL_H) for x in range(LABEL_W)
-            if min(frame[(y * SW + x) * 3:(y * SW + x) * 3 + 3]) >= 240}
+            if min(frame[((top + y) * SW + x) * 3:((top + y) * SW + x) * 3 + 3]) >= 240}
+
+
+def has_label(frame, want):
+    """The label's white pixels in the frame's left edge, at any height: the
+    level's panel moves down while the falling stone is under its place. A
+    few white pixels of the reference may belong to what lay behind it there."""
+    return any(len(want - white_label_pixels(frame, top)) <= len(want) // 50
+               for top in range(SH - LABEL_H + 1))
 
 
 def read(path, size):
@@ -103,8 +111,7 @@ def main():
             print("compare: the game screen is %s" % match[0])
             if a.label:
                 want = white_label_pixels(read(a.label, SW * SH * 3))
-                got = white_label_pixels(match[1])
-                if not want or not want <= got:
+                if not want or not has_label(match[1], want):
                     print("compare: the level label is not on that frame")
                     ok = False
         else:
