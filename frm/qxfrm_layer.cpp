@@ -275,9 +275,33 @@ void CLayerFactory::Action(float dt) {
     flush_deleted();
 }
 
+CLayer* CLayerFactory::CoveringLayer(int dest) {
+    CLayer* cover = nullptr;
+    for (int i = 0; i < m_layers.Count(); i++) {
+        CLayer* l = m_layers[i];
+        if (!l) break;
+        if (l->CoversFrame(dest)) cover = l;
+    }
+    return cover;
+}
+
 void CLayerFactory::Draw(int dest) {
+    // The marks are set before the pass: a layer created during it is drawn.
+    if (CLayer* cover = CoveringLayer(dest)) {
+        for (int i = 0; i < m_layers.Count(); i++) {
+            CLayer* l = m_layers[i];
+            if (!l || l == cover) break;
+            l->m_covered = l->OnlyPaints();
+        }
+    }
     m_passes++;
-    for (CLayer* l = m_layers.GetFirst(); l; l = m_layers.GetNext()) l->Draw(dest);
+    for (CLayer* l = m_layers.GetFirst(); l; l = m_layers.GetNext()) {
+        if (l->m_covered) {
+            l->m_covered = false;
+            continue;
+        }
+        l->Draw(dest);
+    }
     m_passes--;
     flush_deleted();
 }

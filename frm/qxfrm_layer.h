@@ -36,6 +36,9 @@ public:
     // need_ready); otherwise applies the rotation and scale flags and gives
     // the drawing position (relative to the parent, rotated by its angle).
     bool PrepareDraw(float& x, float& y, bool need_ready = true);
+    // Whether Draw into dest paints every pixel of it with opaque pixels,
+    // whatever lay there before (what is drawn under it does not show).
+    virtual bool CoversFrame(int dest) const { return false; }
     // The layer's drawing position: its own, turned by the parent's view
     // angle and moved by the parent's position when it has a parent.
     void PositionOnParent(float& x, float& y) const;
@@ -58,6 +61,7 @@ public:
     int m_zorder = 0;
     bool m_clip = false;
     int m_created = 0;  // creation order, which orders layers of equal z
+    bool m_covered = false;  // under a covering layer in this draw pass
 
     static qx3d::CVec2<float> last_position;
 
@@ -84,6 +88,10 @@ public:
     virtual CLayer* FindLayer(const char* name);
     virtual void DeleteLayer(const char* msg);
     virtual void CreateNewLayer(const char* msg);
+    // The topmost visible layer whose draw covers all of dest, or null: the
+    // layers under it that only paint are left out of Draw, and a state's
+    // background need not be drawn before them.
+    CLayer* CoveringLayer(int dest);
 
     queue<CLayer> m_layers;
 
