@@ -5,6 +5,7 @@
 
 #include "frm/qxfrm_root.h"
 #include "gfx/qxgfx.h"
+#include "gfx/qxgfx_drv.h"
 #include "sys/qxdebug.h"
 #include "util/getvalue.h"
 #include "util/util.h"
@@ -239,6 +240,22 @@ void CLayer::PositionOnParent(float& x, float& y) const {
     }
     x += m_parent->m_pos.x;
     y += m_parent->m_pos.y;
+}
+
+bool CLayer::PlainOverDisplay(int dest, int dx, int dy, long long w, long long h) const {
+    if (dest != 0 || !m_visible || m_clip || m_blitflags != 0) return false;
+    if (m_viewangle != 0 || m_scale.x != 1 || m_scale.y != 1) return false;
+    if (num_static_gfx <= 0 || !st_static_gfx[0].surface) return false;
+    // The display's pixels, and the frame every draw into it is clipped to,
+    // both inside the area.
+    const drv_sGfx* s = st_static_gfx[0].surface;
+    const long long sw = s->width, sh = s->height;
+    if (qxgfx_VD.left > 0 || qxgfx_VD.top > 0 || qxgfx_VD.right < sw || qxgfx_VD.bottom < sh) return false;
+    float fx, fy;
+    PositionOnParent(fx, fy);
+    const long long x = (long long)qxfrm_ClampCoord(fx) + qxgfx_VD.left + dx;
+    const long long y = (long long)qxfrm_ClampCoord(fy) + qxgfx_VD.top + dy;
+    return x <= 0 && y <= 0 && x + w >= sw && y + h >= sh;
 }
 
 void CLayer::begin_clip() {

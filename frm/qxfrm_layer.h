@@ -39,6 +39,10 @@ public:
     // Whether Draw into dest paints every pixel of it with opaque pixels,
     // whatever lay there before (what is drawn under it does not show).
     virtual bool CoversFrame(int dest) const { return false; }
+    // The shared part of CoversFrame: drawn into the display (dest 0) as it
+    // is (visible, no blit flag, turn, scale or clip), a w x h area at the
+    // layer's drawing position moved by (dx, dy) takes in all its pixels.
+    bool PlainOverDisplay(int dest, int dx, int dy, long long w, long long h) const;
     // The layer's drawing position: its own, turned by the parent's view
     // angle and moved by the parent's position when it has a parent.
     void PositionOnParent(float& x, float& y) const;

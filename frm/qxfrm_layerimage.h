@@ -45,6 +45,9 @@ public:
     void Draw(int dest) override;
     // The image only paints; a derived class says so for itself.
     bool OnlyPaints() const override { return typeid(*this) == typeid(CLayerImage); }
+    // A plain copy (no colour key, blit flag, turn, scale or clip) of a whole
+    // picture that takes in the whole of the display's buffer.
+    bool CoversFrame(int dest) const override;
     int ParseMsg(const char* key) override;
 
     int m_gfx = 0;

@@ -6,7 +6,6 @@
 
 #include "frm/qxfrm_layerimage.h"
 #include "gfx/qxgfx.h"
-#include "gfx/qxgfx_drv.h"
 #include "sys/qxdebug.h"
 #include "util/getvalue.h"
 
@@ -24,20 +23,7 @@ void CLayerSurface::Draw(int dest) {
 }
 
 bool CLayerSurface::CoversFrame(int dest) const {
-    if (dest != 0 || !m_visible || m_clip || m_blitflags != 0) return false;
-    if (m_viewangle != 0 || m_scale.x != 1 || m_scale.y != 1) return false;
-    if (num_static_gfx <= 0 || !st_static_gfx[0].surface) return false;
-    // The display's pixels, and the frame every draw into it is clipped to,
-    // both inside the rectangle filled.
-    const drv_sGfx* s = st_static_gfx[0].surface;
-    const long long w = s->width, h = s->height;
-    if (qxgfx_VD.left > 0 || qxgfx_VD.top > 0 || qxgfx_VD.right < w || qxgfx_VD.bottom < h) return false;
-    float fx, fy;
-    PositionOnParent(fx, fy);
-    qxfrm_picture::ClampPos(fx, fy);
-    const long long x = qxfrm_picture::ToPixel(fx) + (long long)qxgfx_VD.left;
-    const long long y = qxfrm_picture::ToPixel(fy) + (long long)qxgfx_VD.top;
-    return x <= 0 && y <= 0 && x + (m_rect.right - m_rect.left) >= w && y + (m_rect.bottom - m_rect.top) >= h;
+    return PlainOverDisplay(dest, 0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
 }
 
 int CLayerSurface::ParseMsg(const char* key) {

@@ -68,6 +68,38 @@ TEST_F(PictureTest, OnlyAPlainFillOfTheWholeDisplayCoversIt) {
     }
 }
 
+// A picture covers the display when it is copied whole and opaque over all
+// of it: with a colour key, a hot spot or a position that leaves an edge, or
+// as a strip of frames, it does not.
+TEST_F(PictureTest, OnlyAnOpaqueCopyOfAWholePictureCoversTheDisplay) {
+    const std::string big = solid("big.png", 330, 250, RED);
+    struct Case {
+        std::string keys;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"xypos=-10:-10", true},
+        {"hotxy=10:10", true},
+        {"hotxy=-1:0", false},
+        {"xypos=1:0", false},
+        {"colorkey=0xff00ff", false},
+        {"blitflag=BLIT_FXADD", false},
+        {"cliprect=0:0,320:240", false},
+        {"visible=false", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        send("layer.create pic class=image z=1");
+        send("layer.pic {gfx=" + big + ";visible=true;" + c.keys + ";");
+        EXPECT_EQ(layer("pic")->CoversFrame(0), c.covers);
+        send("layer.delete pic");
+    }
+    send("layer.create small class=image z=1");
+    send("layer.small {gfx=" + solid("small.png", 320, 239, RED) + ";visible=true;");
+    EXPECT_FALSE(layer("small")->CoversFrame(0));
+}
+
 // Under a cover, the frame is the same as with every layer drawn: the layers
 // above it still draw, and a layer whose draw does more than paint (here, it
 // deletes another layer) still runs.
