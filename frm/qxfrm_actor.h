@@ -32,6 +32,9 @@ public:
 
     virtual void Action(float dt);
     virtual void Draw(int dest) {}
+    // Whether Draw changes nothing but the pixels it paints, so that it may be
+    // left out where a later opaque draw covers all of them.
+    virtual bool OnlyPaints() const { return false; }
     virtual void SetPos(float x, float y);
     virtual void SetPos(int x, int y);
     virtual void TestCollision(CActor*) {}

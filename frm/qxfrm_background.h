@@ -27,6 +27,7 @@ public:
 
     void Action(float dt) override;
     void Draw(int dest) override { DrawToGfx(dest); }
+    bool OnlyPaints() const override { return true; }
     int ParseMsg(const char* key) override;
     void DrawToGfx(int dest);
 

@@ -5,6 +5,7 @@
 
 #include "frm/qxfrm_root.h"
 #include "gfx/qxgfx.h"
+#include "gfx/qxgfx_drv.h"
 #include "sys/qxdebug.h"
 #include "util/getvalue.h"
 #include "util/util.h"
@@ -241,6 +242,22 @@ void CLayer::PositionOnParent(float& x, float& y) const {
     y += m_parent->m_pos.y;
 }
 
+bool CLayer::PlainOverDisplay(int dest, int dx, int dy, long long w, long long h) const {
+    if (dest != 0 || !m_visible || m_clip || m_blitflags != 0) return false;
+    if (m_viewangle != 0 || m_scale.x != 1 || m_scale.y != 1) return false;
+    if (num_static_gfx <= 0 || !st_static_gfx[0].surface) return false;
+    // The display's pixels, and the frame every draw into it is clipped to,
+    // both inside the area.
+    const drv_sGfx* s = st_static_gfx[0].surface;
+    const long long sw = s->width, sh = s->height;
+    if (qxgfx_VD.left > 0 || qxgfx_VD.top > 0 || qxgfx_VD.right < sw || qxgfx_VD.bottom < sh) return false;
+    float fx, fy;
+    PositionOnParent(fx, fy);
+    const long long x = (long long)qxfrm_ClampCoord(fx) + qxgfx_VD.left + dx;
+    const long long y = (long long)qxfrm_ClampCoord(fy) + qxgfx_VD.top + dy;
+    return x <= 0 && y <= 0 && x + w >= sw && y + h >= sh;
+}
+
 void CLayer::begin_clip() {
     qxgfx_PushVirtualDisplay();
     qxgfx_SetVirtualDisplay(m_cliprect);
@@ -275,9 +292,33 @@ void CLayerFactory::Action(float dt) {
     flush_deleted();
 }
 
+CLayer* CLayerFactory::CoveringLayer(int dest) {
+    CLayer* cover = nullptr;
+    for (int i = 0; i < m_layers.Count(); i++) {
+        CLayer* l = m_layers[i];
+        if (!l) break;
+        if (l->CoversFrame(dest)) cover = l;
+    }
+    return cover;
+}
+
 void CLayerFactory::Draw(int dest) {
+    // The marks are set before the pass: a layer created during it is drawn.
+    if (CLayer* cover = CoveringLayer(dest)) {
+        for (int i = 0; i < m_layers.Count(); i++) {
+            CLayer* l = m_layers[i];
+            if (!l || l == cover) break;
+            l->m_covered = l->OnlyPaints();
+        }
+    }
     m_passes++;
-    for (CLayer* l = m_layers.GetFirst(); l; l = m_layers.GetNext()) l->Draw(dest);
+    for (CLayer* l = m_layers.GetFirst(); l; l = m_layers.GetNext()) {
+        if (l->m_covered) {
+            l->m_covered = false;
+            continue;
+        }
+        l->Draw(dest);
+    }
     m_passes--;
     flush_deleted();
 }

@@ -36,6 +36,13 @@ public:
     // need_ready); otherwise applies the rotation and scale flags and gives
     // the drawing position (relative to the parent, rotated by its angle).
     bool PrepareDraw(float& x, float& y, bool need_ready = true);
+    // Whether Draw into dest paints every pixel of it with opaque pixels,
+    // whatever lay there before (what is drawn under it does not show).
+    virtual bool CoversFrame(int dest) const { return false; }
+    // The shared part of CoversFrame: drawn into the display (dest 0) as it
+    // is (visible, no blit flag, turn, scale or clip), a w x h area at the
+    // layer's drawing position moved by (dx, dy) takes in all its pixels.
+    bool PlainOverDisplay(int dest, int dx, int dy, long long w, long long h) const;
     // The layer's drawing position: its own, turned by the parent's view
     // angle and moved by the parent's position when it has a parent.
     void PositionOnParent(float& x, float& y) const;
@@ -58,6 +65,7 @@ public:
     int m_zorder = 0;
     bool m_clip = false;
     int m_created = 0;  // creation order, which orders layers of equal z
+    bool m_covered = false;  // under a covering layer in this draw pass
 
     static qx3d::CVec2<float> last_position;
 
@@ -84,6 +92,10 @@ public:
     virtual CLayer* FindLayer(const char* name);
     virtual void DeleteLayer(const char* msg);
     virtual void CreateNewLayer(const char* msg);
+    // The topmost visible layer whose draw covers all of dest, or null: the
+    // layers under it that only paint are left out of Draw, and a state's
+    // background need not be drawn before them.
+    CLayer* CoveringLayer(int dest);
 
     queue<CLayer> m_layers;
 

@@ -7,6 +7,7 @@
 
 #include "file/qxfile.h"
 #include "gfx/qxgfx.h"
+#include "gfx/qxgfx_drv.h"
 #include "sys/qxdebug.h"
 #include "util/getvalue.h"
 
@@ -80,6 +81,15 @@ void CLayerImage::Draw(int dest) {
     if (!m_gfx || !PrepareDraw(x, y)) return;
     qxfrm_picture::ClampPos(x, y);
     DrawClipped(x, y, [&](int px, int py) { qxgfx_BLIT(dest, m_gfx, px, py, nullptr, m_blitflags, &m_blitfx); });
+}
+
+bool CLayerImage::CoversFrame(int dest) const {
+    if (!m_ready || m_gfx <= 0 || m_gfx >= num_static_gfx || typeid(*this) != typeid(CLayerImage)) return false;
+    const qxgfx_sGfxEntry& e = st_static_gfx[m_gfx];
+    const drv_sGfx* s = e.surface;
+    if (!s || s->colorkey_enabled || e.framecount > 0) return false;
+    if (e.rect.left != 0 || e.rect.top != 0 || e.rect.right != s->width || e.rect.bottom != s->height) return false;
+    return PlainOverDisplay(dest, e.origin_x, e.origin_y, s->width, s->height);
 }
 
 void CLayerImage::Error(const char* key) { CDebug::__nil__("CLayerImage(%s)\nError:\n%s", m_name, key); }

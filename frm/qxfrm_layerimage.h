@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "frm/qxfrm_layer.h"
 
@@ -42,6 +43,11 @@ public:
 
     void Action(float dt) override;
     void Draw(int dest) override;
+    // The image only paints; a derived class says so for itself.
+    bool OnlyPaints() const override { return typeid(*this) == typeid(CLayerImage); }
+    // A plain copy (no colour key, blit flag, turn, scale or clip) of a whole
+    // picture that takes in the whole of the display's buffer.
+    bool CoversFrame(int dest) const override;
     int ParseMsg(const char* key) override;
 
     int m_gfx = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "frm/qxfrm_layer.h"
 
@@ -18,6 +19,9 @@ public:
 
     void Action(float dt) override;
     void Draw(int dest) override;
+    // The sprite only paints (its frames move in Action); a derived class
+    // (a number reads its source as it draws) says so for itself.
+    bool OnlyPaints() const override { return typeid(*this) == typeid(CLayerSprite); }
     int ParseMsg(const char* key) override;
 
     // A new sprite with every member of this one (position, frames, picture,

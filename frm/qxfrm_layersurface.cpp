@@ -22,6 +22,10 @@ void CLayerSurface::Draw(int dest) {
     });
 }
 
+bool CLayerSurface::CoversFrame(int dest) const {
+    return PlainOverDisplay(dest, 0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
+}
+
 int CLayerSurface::ParseMsg(const char* key) {
     bool ok = true;
     if (strstr(key, ".color")) {

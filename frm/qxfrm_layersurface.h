@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "frm/qxfrm_layer.h"
 
@@ -14,6 +15,10 @@ public:
 
     void Action(float dt) override;
     void Draw(int dest) override;
+    bool OnlyPaints() const override { return typeid(*this) == typeid(CLayerSurface); }
+    // A plain fill (no blit flag, effect, turn, scale or clip) whose rectangle
+    // takes in the whole of the display's buffer.
+    bool CoversFrame(int dest) const override;
     int ParseMsg(const char* key) override;
 
     uint32_t m_color = 0;

@@ -143,10 +143,13 @@ void CRoot::Action(float dt) {
     }
 }
 
-void CRoot::Draw(int dest) {
+void CRoot::Draw(int dest) { DrawGlobals(dest, false); }
+
+void CRoot::DrawGlobals(int dest, bool covered) {
     for (int i = 0; i < m_global_object_queue.Count(); i++) {
         CActor* obj = m_global_object_queue[i];
         if (!obj) break;
+        if (covered && obj->OnlyPaints()) continue;
         obj->Draw(dest);
     }
 }

@@ -31,6 +31,9 @@ public:
 
     virtual void Action(float dt) override;
     virtual void Draw(int dest) override;
+    // The global objects' draws; with covered (a later draw paints over the
+    // whole display) those that only paint are left out.
+    void DrawGlobals(int dest, bool covered);
     virtual int Message(const char* msg) override;
     virtual int SendMsg(const char* msg) override;
 

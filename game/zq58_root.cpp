@@ -79,6 +79,11 @@ void CRoot_ZQ58::InitState(const char* name) {
 
 int CRoot_ZQ58::TranslateVar(char* name) { return m_varmgr.TranslateVar(name); }
 
+// A layer that covers the display hides the background: it is left out.
+void CRoot_ZQ58::draw_background(int dest) {
+    if (!m_factory.CoveringLayer(dest)) m_background.Draw(dest);
+}
+
 void CRoot_ZQ58::draw_fps(int dest) {
     if (m_fps.m_visible) m_fps.Draw(dest);
 }
@@ -104,7 +109,7 @@ void CState_Startup::Action(float dt) {
 }
 
 void CState_Startup::Draw(int dest) {
-    m_background.Draw(dest);
+    draw_background(dest);
     m_factory.Draw(dest);
     draw_fps(dest);
     m_mouse.Draw(dest);
@@ -123,7 +128,7 @@ void CState_Choose::Action(float dt) {
 }
 
 void CState_Choose::Draw(int dest) {
-    m_background.Draw(dest);
+    draw_background(dest);
     m_factory.Draw(dest);
     draw_fps(dest);
     m_mouse.Draw(dest);
@@ -139,7 +144,7 @@ void CState_levelinit::Action(float dt) {
 }
 
 void CState_levelinit::Draw(int dest) {
-    CRoot::Draw(dest);
+    DrawGlobals(dest, m_factory.CoveringLayer(dest) != nullptr);
     m_factory.Draw(dest);
     draw_fps(dest);
     m_mouse.Draw(dest);
@@ -157,7 +162,7 @@ void CState_Exit::Action(float dt) {
 }
 
 void CState_Exit::Draw(int dest) {
-    CRoot::Draw(dest);
+    DrawGlobals(dest, m_factory.CoveringLayer(dest) != nullptr);
     m_factory.Draw(dest);
 }
 

@@ -46,6 +46,8 @@ public:
     static CVarMgr m_varmgr;
 
 protected:
+    // The background, unless a layer covers the whole display.
+    void draw_background(int dest);
     // The frame counter's figure, drawn by the states over their layers.
     void draw_fps(int dest);
 };

@@ -4,11 +4,13 @@ profile, when given, is of the run of the first one).
 
 Each frame line: "<frame> <instructions> <state> <phase> <switch instructions>".
 A state's phase counts the script sections the game ran after the state was
-loaded; in the level state, section 1 is LEVEL COMPLETE (LinesDone) and any
-further one the victory screen. A steady frame leaves out the first frames of
+loaded; in the level state, section 1 is LEVEL COMPLETE (LinesDone) and every
+later one (Reached, the next level's wait) still shows it, except in the run
+given with --victory, where LinesDone goes straight on to Victory: there
+sections 2 and later are the victory screen. A steady frame leaves out the first frames of
 a state or phase (loading, the first draw) and is the median of the rest.
 
-  report.py [--profile FILE] [--top N] FRAMES...
+  report.py [--profile FILE] [--top N] [--victory FRAMES] FRAMES...
 """
 import argparse
 import statistics
@@ -19,9 +21,11 @@ GOAL_FRAME = 1.0e6   # instructions per steady frame
 GOAL_SWITCH = 50e6   # instructions of a state switch, and of the start
 
 
-def phase_name(state, phase):
+def phase_name(state, phase, victory_run):
     if state == "levelinit":
-        return ["level", "LEVEL COMPLETE"][phase] if phase < 2 else "victory"
+        if phase == 0:
+            return "level"
+        return "victory" if victory_run and phase >= 2 else "LEVEL COMPLETE"
     return state
 
 
@@ -45,11 +49,13 @@ def main():
     ap.add_argument("--top", type=int, default=25)
     ap.add_argument("--window", type=int, nargs=2, metavar=("FIRST", "LAST"),
                     help="the profile covers only these frames")
+    ap.add_argument("--victory", help="the frames of the run to the victory screen")
     ap.add_argument("frames", nargs="+")
     a = ap.parse_args()
+    runs = [(p, False) for p in a.frames] + ([(a.victory, True)] if a.victory else [])
 
     steady, switches, firsts, starts, nframes = {}, {}, {}, [], 0
-    for i, path in enumerate(a.frames):
+    for i, (path, victory_run) in enumerate(runs):
         rows = read(path)
         if i == 0:
             nframes = len(rows)  # the profiled run
@@ -59,7 +65,7 @@ def main():
         for frame, n, state, phase, switch in rows[:-1]:  # the last: after the final flip
             if state == "-":
                 continue
-            name = phase_name(state, phase)
+            name = phase_name(state, phase, victory_run)
             if switch:
                 switches.setdefault(name, []).append(switch)
             if name != last or switch:

@@ -89,4 +89,4 @@ find "$work/victory-data" -name '*.cfg' -exec sed -i -E 's/^varmgr\.LEVELS=[0-9]
 
 run states "$here/states.replay" "$host/korvalin.daz"
 run victory "$here/victory.replay" "$work/victory.daz"
-python3 "$here/report.py" --profile "$work/states.profile" "$work/states.frames" "$work/victory.frames"
+python3 "$here/report.py" --profile "$work/states.profile" "$work/states.frames" --victory "$work/victory.frames"

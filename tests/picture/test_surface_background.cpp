@@ -35,6 +35,96 @@ TEST_F(PictureTest, SurfaceFillsItsRectangleAtItsPosition) {
     EXPECT_TRUE(traced("CLayerSurface(s)\nError:\n.nothing=1"));
 }
 
+// A plain surface over the whole display covers it: whatever lies under it
+// may be left undrawn. Anything else (an effect, a clip, a scale, a gap at an
+// edge) lets the layers under it show.
+TEST_F(PictureTest, OnlyAPlainFillOfTheWholeDisplayCoversIt) {
+    struct Case {
+        const char* keys;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"color=0x123456", true},
+        {"xypos=-5:-7;xysize=330:250", true},
+        {"visible=false", false},
+        {"blitflag=BLIT_FXBLEND;blitfx.fixalpha=1", false},
+        {"blitflag=BLIT_FXADD", false},
+        {"xypos=1:0", false},
+        {"xypos=0:1", false},
+        {"xysize=319:240", false},
+        {"xysize=320:239", false},
+        {"cliprect=0:0,320:240", false},
+        {"blitfx.scale_x=2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        send("layer.create cover class=surface z=1");
+        send(std::string("layer.cover {visible=true;") + c.keys + ";");
+        EXPECT_EQ(as<CLayerSurface>("cover")->CoversFrame(0), c.covers);
+        EXPECT_FALSE(as<CLayerSurface>("cover")->CoversFrame(1));  // the front buffer is never drawn into
+        EXPECT_EQ(state->factory.CoveringLayer(0) != nullptr, c.covers);
+        send("layer.delete cover");
+    }
+}
+
+// A picture covers the display when it is copied whole and opaque over all
+// of it: with a colour key, a hot spot or a position that leaves an edge, or
+// as a strip of frames, it does not.
+TEST_F(PictureTest, OnlyAnOpaqueCopyOfAWholePictureCoversTheDisplay) {
+    const std::string big = solid("big.png", 330, 250, RED);
+    struct Case {
+        std::string keys;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"xypos=-10:-10", true},
+        {"hotxy=10:10", true},
+        {"hotxy=-1:0", false},
+        {"xypos=1:0", false},
+        {"colorkey=0xff00ff", false},
+        {"blitflag=BLIT_FXADD", false},
+        {"cliprect=0:0,320:240", false},
+        {"visible=false", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        send("layer.create pic class=image z=1");
+        send("layer.pic {gfx=" + big + ";visible=true;" + c.keys + ";");
+        EXPECT_EQ(layer("pic")->CoversFrame(0), c.covers);
+        send("layer.delete pic");
+    }
+    send("layer.create small class=image z=1");
+    send("layer.small {gfx=" + solid("small.png", 320, 239, RED) + ";visible=true;");
+    EXPECT_FALSE(layer("small")->CoversFrame(0));
+}
+
+// Under a cover, the frame is the same as with every layer drawn: the layers
+// above it still draw, and a layer whose draw does more than paint (here, it
+// deletes another layer) still runs.
+TEST_F(PictureTest, LayersUnderACoverLeaveTheFrameAsItWas) {
+    send("layer.create under class=image z=0");
+    send("layer.under {gfx=" + solid("u.png", 40, 40, RED) + ";visible=true;");
+    send("layer.create spare class=surface z=0");
+    send("layer.create del class=deleter z=0");
+    static_cast<Deleter*>(layer("del"))->on_draw = "layer.delete spare";
+    send("layer.create cover class=surface z=5");
+    send("layer.cover {color=0x00ff00;visible=true;");
+    send("layer.create over class=image z=9");
+    send("layer.over {gfx=" + solid("o.png", 10, 10, WHITE) + ";xypos=100:100;visible=true;");
+    draw(BLUE);
+    EXPECT_EQ(screen(0, 0), c16(GREEN));
+    EXPECT_EQ(screen(319, 239), c16(GREEN));
+    EXPECT_EQ(screen(105, 105), c16(WHITE));
+    EXPECT_EQ(layer("spare"), nullptr);
+    // The cover half-transparent: the picture under it shows again.
+    send("layer.cover {blitflag=BLIT_FXBLEND;blitfx.fixalpha=0.5;");
+    draw(BLUE);
+    EXPECT_NE(screen(0, 0), c16(GREEN));
+    EXPECT_NE(screen(0, 0), screen(100, 50));  // red under the left corner, blue elsewhere
+}
+
 class BackgroundTest : public PictureTest {
 protected:
     CBackground bg;
