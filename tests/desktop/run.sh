@@ -182,6 +182,8 @@ tr -d '\r' <"$run/drvcheck.txt" 2>/dev/null | grep -qx "closed" || bad "closing 
 # frames just before the mark must be the screenshot's game screen.
 run=$work/game
 if [ -f "$build/korvalin.daz" ]; then
+  # A first start, as in a fresh clone: no settings left by an earlier run.
+  rm -rf "$run"
   mkdir -p "$run"
   cp "$build/korvalin.daz" "$run/"
   start "$run" korvalin-demo-gp2x.exe KORVALIN_RECORD=keys.rec KORVALIN_FRAMETIME=0.0333333
@@ -238,6 +240,7 @@ PY
     bad "the recording holds no Page Down"
   else
     linux=$work/linux
+    rm -rf "$linux"
     mkdir -p "$linux/shots"
     cp "$host/korvalin.daz" "$linux/"
     cc -O2 -shared -fPIC -o "$work/msrand.so" "$here/msrand.c" || bad "msrand.so"

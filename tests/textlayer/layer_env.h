@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,15 @@ public:
         if (m_old.rlim_cur == RLIM_INFINITY || lower.rlim_cur < m_old.rlim_cur) setrlimit(RLIMIT_AS, &lower);
     }
     ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_old); }
+
+    // Whether an allocation of n bytes now fails. An emulator that maps the
+    // program's memory itself (qemu-user) does not hold it to the limit.
+    static bool Refuses(size_t n) {
+        void* volatile p = malloc(n);
+        if (!p) return true;
+        free(p);
+        return false;
+    }
 
 private:
     rlimit m_old;

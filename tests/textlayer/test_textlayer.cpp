@@ -278,6 +278,7 @@ TEST_F(InputText, CapacityThatCannotBeAllocatedChangesNothing) {
     type("abc");
     {
         lt::AddressSpaceLimit limit(256 << 20);  // far less than the 2 GB asked for
+        if (!limit.Refuses(2000000002u)) GTEST_SKIP() << "the address-space limit does not hold here";
         send("layer.name.max_chars=2000000000");
     }
     EXPECT_EQ(in()->m_maxchars, 6);
