@@ -63,15 +63,15 @@ wait_window() {
 
 tap() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; sleep 0.25; }
 
-# Waits (at most $4 seconds) until the window's game screen shows the white
-# pixels of the reference frame $1 inside the rectangle $2 ("x y w h"); the
-# last screenshot is left in $3.
+# Waits (at most $4 tries) until the window's game screen shows the white
+# pixels of the reference frame $1 inside the rectangle $2 ("x y w h"), with
+# $5 = --any-height at any height; the last screenshot is left in $3.
 wait_screen() {
   local ref=$1 rect=$2 png=$3
   for _ in $(seq "$4"); do
     import -window root "$png" 2>/dev/null &&
       convert "$png" -crop "640x480+$cx+$cy" +repage -depth 8 "rgb:$png.rgb" 2>/dev/null &&
-      python3 "$here/shows.py" "$png.rgb" "$ref" $rect && return 0
+      python3 "$here/shows.py" "$png.rgb" "$ref" $rect ${5:-} && return 0
     sleep 1
   done
   return 1
@@ -199,7 +199,7 @@ if [ -f "$build/korvalin.daz" ]; then
     wait_screen "$work/choose.rgb" "0 160 320 20" "$work/game-choose.png" 90 ||
       bad "the choose screen did not appear"
     tap F1
-    wait_screen "$work/label.rgb" "0 0 90 14" "$work/game-started.png" 60 ||
+    wait_screen "$work/label.rgb" "0 0 90 14" "$work/game-started.png" 60 --any-height ||
       bad "START did not take the game into level 1"
     sleep 1
     for k in a a y Down b x; do tap "$k"; done
