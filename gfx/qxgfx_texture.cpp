@@ -297,45 +297,18 @@ void qxgfx_CTexture::Adopt(_texture* t) {
 
 static bool valid_id(int id) { return st_static_gfx && id >= 0 && id < num_static_gfx; }
 
-// Writes texture t into the buffer's pixels and mask. Only the area both have
-// is touched, so a texture of another size never writes past the buffer.
-static int texture_into_surface(_texture* t, drv_sGfx* s) {
-    if (!t || !t->data || !s || !s->pixels) return 1;
-    if (t->format == TX_PLANAR24 || !is_source(t->format)) return 1;
-    int w = t->width < s->width ? t->width : s->width;
-    int h = t->height < s->height ? t->height : s->height;
-    int tb = txBytesPerPixel(t->format);
-    int bits = qxgfx_bitspixel;
-    int db = s->bytespixel;
-    unsigned char* mask = s->mask;
-    if (!mask) {
-        _surface view;
-        mask = drv_gfx_GetMaskptr(s, &view);
-    }
-    if (t->format == TX_BGRA32) {
-        for (int y = 0; y < t->height; y++) {
-            unsigned char* p = t->data + (size_t)y * t->pitch;
-            for (int x = 0; x < t->width; x++, p += 4) {
-                if (mask && y < h && x < w) mask[(size_t)y * s->width + x] = p[3];
-                p[3] = 0;
-            }
-        }
-    } else if (mask) {
-        memset(mask, 128, (size_t)s->width * s->height);
-    }
+void txPixelsToDisplayGeneric(int format, const unsigned char* src, int spitch, const uint32_t* palette,
+                              unsigned char* dst, int dpitch, int w, int h, int bits, int db) {
+    int tb = txBytesPerPixel(format);
     for (int y = 0; y < h; y++) {
-        const unsigned char* sp = t->data + (size_t)y * t->pitch;
-        unsigned char* dp = s->pixels + (size_t)y * s->pitch;
-        if (bits == 16 && t->format == TX_RGB565) {
-            memcpy(dp, sp, (size_t)w * 2);
-            continue;
-        }
+        const unsigned char* sp = src + (size_t)y * spitch;
+        unsigned char* dp = dst + (size_t)y * dpitch;
         for (int x = 0; x < w; x++, sp += tb, dp += db) {
-            uint32_t c = read_color(t->format, sp, t->palette);
+            uint32_t c = read_color(format, sp, palette);
             uint32_t v;
-            if (bits == 32 && (t->format == TX_BGRA32 || t->format == TX_PAL8))
-                v = c;  // the value itself (its alpha byte has gone to the mask)
-            else if (bits == 32 && t->format == TX_GREY8)
+            if (bits == 32 && (format == TX_BGRA32 || format == TX_PAL8))
+                v = c;  // the value itself (a texture's alpha byte has gone to the mask)
+            else if (bits == 32 && format == TX_GREY8)
                 v = sp[0] * 0x01010101u;
             else
                 v = qxgfx_ColorToPixel(c & 0xFFFFFF, bits);
@@ -347,6 +320,107 @@ static int texture_into_surface(_texture* t, drv_sGfx* s) {
             }
         }
     }
+}
+
+namespace {
+
+// Red, green and blue bytes as a 15- or 16-bit pixel.
+template <int Bits>
+inline uint32_t pack16(uint32_t r, uint32_t g, uint32_t b) {
+    if (Bits == 16) return ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3);
+    return ((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3);
+}
+
+// Stores a 16-bit pixel, little-endian, at any address.
+inline void put16(unsigned char* dp, uint32_t v) {
+    dp[0] = (unsigned char)v;
+    dp[1] = (unsigned char)(v >> 8);
+}
+
+// The pixels into 15- or 16-bit ones, row by row; false for a format
+// without a fast path.
+template <int Bits>
+bool to_16(int format, const unsigned char* src, int spitch, const uint32_t* palette, unsigned char* dst,
+           int dpitch, int w, int h) {
+    uint16_t lut[256];
+    switch (format) {
+    case TX_BGRA32: case TX_BGR24: case TX_GREY8: break;
+    case TX_PAL8:
+        if (!palette) return false;
+        for (int i = 0; i < 256; i++) {
+            uint32_t c = palette[i];
+            lut[i] = (uint16_t)pack16<Bits>((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+        }
+        break;
+    case TX_RGB565:
+        if (Bits != 16) return false;
+        break;
+    default: return false;
+    }
+    for (int y = 0; y < h; y++) {
+        const unsigned char* sp = src + (size_t)y * spitch;
+        unsigned char* dp = dst + (size_t)y * dpitch;
+        switch (format) {
+        case TX_BGRA32:
+            for (int x = 0; x < w; x++, sp += 4, dp += 2) put16(dp, pack16<Bits>(sp[2], sp[1], sp[0]));
+            break;
+        case TX_BGR24:
+            for (int x = 0; x < w; x++, sp += 3, dp += 2) put16(dp, pack16<Bits>(sp[2], sp[1], sp[0]));
+            break;
+        case TX_GREY8:
+            for (int x = 0; x < w; x++, dp += 2) put16(dp, pack16<Bits>(sp[x], sp[x], sp[x]));
+            break;
+        case TX_PAL8:
+            for (int x = 0; x < w; x++, dp += 2) put16(dp, lut[sp[x]]);
+            break;
+        default:  // RGB565 onto a 16-bit display
+            memcpy(dp, sp, (size_t)w * 2);
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void txPixelsToDisplay(int format, const unsigned char* src, int spitch, const uint32_t* palette,
+                       unsigned char* dst, int dpitch, int w, int h, int bits, int bytes) {
+    if (bytes == 2 && bits == 16 && to_16<16>(format, src, spitch, palette, dst, dpitch, w, h)) return;
+    if (bytes == 2 && bits == 15 && to_16<15>(format, src, spitch, palette, dst, dpitch, w, h)) return;
+    txPixelsToDisplayGeneric(format, src, spitch, palette, dst, dpitch, w, h, bits, bytes);
+}
+
+// Writes texture t into the buffer's pixels and mask. Only the area both have
+// is touched, so a texture of another size never writes past the buffer.
+static int texture_into_surface(_texture* t, drv_sGfx* s) {
+    if (!t || !t->data || !s || !s->pixels) return 1;
+    if (t->format == TX_PLANAR24 || !is_source(t->format)) return 1;
+    int w = t->width < s->width ? t->width : s->width;
+    int h = t->height < s->height ? t->height : s->height;
+    unsigned char* mask = s->mask;
+    if (!mask) {
+        _surface view;
+        mask = drv_gfx_GetMaskptr(s, &view);
+    }
+    if (t->format == TX_BGRA32) {
+        // The alpha bytes go to the mask and are cleared in the texture.
+        for (int y = 0; y < t->height; y++) {
+            unsigned char* p = t->data + (size_t)y * t->pitch + 3;
+            int x = 0;
+            if (mask && y < h) {
+                unsigned char* m = mask + (size_t)y * s->width;
+                for (; x < w; x++, p += 4) {
+                    m[x] = *p;
+                    *p = 0;
+                }
+            }
+            for (; x < t->width; x++, p += 4) *p = 0;
+        }
+    } else if (mask) {
+        memset(mask, 128, (size_t)s->width * s->height);
+    }
+    txPixelsToDisplay(t->format, t->data, t->pitch, t->palette, s->pixels, s->pitch, w, h, qxgfx_bitspixel,
+                      s->bytespixel);
     return 0;
 }
 

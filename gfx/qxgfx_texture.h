@@ -72,6 +72,19 @@ int txCopyTexture(_texture* dst, const _texture* src);
 // Converts one texture pixel at p of the given format to 0x00RRGGBB.
 uint32_t txPixelColor(const _texture* t, const unsigned char* p);
 
+// Writes w x h pixels of a source format (not planar; rows spitch bytes
+// apart) as display pixels of `bits` bits (qxgfx_ColorToPixel's formats),
+// `bytes` little-endian bytes each, rows dpitch bytes apart: a texture into
+// a gfx buffer. The alpha of format 8 is not part of the pixel, except on a
+// 32-bit display, where formats 8 and 3 keep their whole value.
+// txPixelsToDisplay has fast paths for the 15- and 16-bit displays;
+// txPixelsToDisplayGeneric converts one pixel at a time through 0x00RRGGBB
+// and is the reference they are checked against.
+void txPixelsToDisplay(int format, const unsigned char* src, int spitch, const uint32_t* palette,
+                       unsigned char* dst, int dpitch, int w, int h, int bits, int bytes);
+void txPixelsToDisplayGeneric(int format, const unsigned char* src, int spitch, const uint32_t* palette,
+                              unsigned char* dst, int dpitch, int w, int h, int bits, int bytes);
+
 // PNG decoding from memory; 0 on success, t left empty on failure.
 int drv_tex_ReadTexture(qxfile_sMAPFILE* in, _texture* t);
 // Same decoder over a plain memory block (for callers without a map-file view).

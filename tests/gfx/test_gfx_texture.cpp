@@ -237,3 +237,32 @@ TEST(TextureDepths, RestoreIntoEveryDepth) {
     }
     qxgfx_Exit();
 }
+
+// The fast paths from textures into display pixels against the one-pixel-at-a-
+// time reference: every source format into every display depth, random pixels
+// and palette, rows with padding on both sides, a destination at an odd
+// address; nothing outside the rectangle is written.
+TEST(TextureToDisplay, FastPathsMatchTheReference) {
+    const int kFormats[] = {TX_RGB332, TX_GREY8, TX_PAL8, TX_RGB555, TX_RGB565, TX_BGR24, TX_BGRA32};
+    const int kDepths[][2] = {{8, 1}, {15, 2}, {16, 2}, {24, 3}, {32, 4}};
+    const int w = 37, h = 5;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (uint8_t)(seed >> 16); };
+    uint32_t palette[256];
+    for (auto& c : palette) c = (uint32_t)next() << 16 | (uint32_t)next() << 8 | next();
+    for (int f : kFormats) {
+        const int spitch = w * txBytesPerPixel(f) + 3;
+        std::vector<uint8_t> src((size_t)spitch * h);
+        for (auto& b : src) b = next();
+        for (auto& d : kDepths) {
+            const int dpitch = w * d[1] + 5;
+            std::vector<uint8_t> fast((size_t)dpitch * h + 1, 0xA5), ref(fast);
+            txPixelsToDisplay(f, src.data(), spitch, palette, fast.data() + 1, dpitch, w, h, d[0], d[1]);
+            txPixelsToDisplayGeneric(f, src.data(), spitch, palette, ref.data() + 1, dpitch, w, h, d[0], d[1]);
+            EXPECT_EQ(fast, ref) << "format " << f << ", " << d[0] << " bits";
+            for (int y = 0; y < h; y++)
+                for (int x = w * d[1]; x < dpitch && y * dpitch + x + 1 < (int)ref.size(); x++)
+                    ASSERT_EQ(ref[(size_t)y * dpitch + x + 1], 0xA5) << "format " << f << ", row " << y;
+        }
+    }
+}
