@@ -12,7 +12,8 @@
 #  2. the game (korvalin-demo-gp2x.exe with korvalin.daz), recording its input
 #     at a fixed frame time: from the choose screen into level 1 by F1, a few
 #     moves, a screenshot, out by both Ctrl keys with status 0 and a written
-#     "zq58.cfg"; then the Linux build (<linux-build>/korvalin) replays the
+#     "zq58.cfg"; started again beside that file, START takes it into level 1
+#     once more; then the Linux build (<linux-build>/korvalin) replays the
 #     recording and one of its frames must be the screenshot's game screen.
 # Screenshots land in <desktop-build>/wine-test/.
 #   run.sh <desktop-build> <linux-build>   (inside an X server: run it under xvfb-run -a)
@@ -214,6 +215,27 @@ if [ -f "$build/korvalin.daz" ]; then
   finish "$run"
   [ "$status" = 0 ] || bad "game exit status $status"
   head -1 "$run/zq58.cfg" 2>/dev/null | grep -qx "##GV-ascii-1.0.0" || bad "zq58.cfg not written"
+
+  # A second start in the same folder, with the settings the first one saved:
+  # START takes it into level 1 again, and both Ctrl keys end it.
+  again=$work/again
+  rm -rf "$again"
+  mkdir -p "$again"
+  cp "$build/korvalin.daz" "$run/zq58.cfg" "$again/" 2>/dev/null
+  start "$again" korvalin-demo-gp2x.exe KORVALIN_FRAMETIME=0.0333333
+  if [ -n "$cx" ] && wid=$(wait_window korvalin-demo-gp2x); then
+    xdotool windowactivate "$wid" 2>/dev/null
+    wait_screen "$work/choose.rgb" "0 160 320 20" "$work/again-choose.png" 90 ||
+      bad "the choose screen did not appear on the second start"
+    tap F1
+    wait_screen "$work/label.rgb" "0 0 90 14" "$work/again-started.png" 60 --any-height ||
+      bad "START did not take the game into level 1 on the second start"
+    chord
+  else
+    bad "the game's window did not appear on the second start"
+  fi
+  finish "$again"
+  [ "$status" = 0 ] || bad "second start: game exit status $status"
 else
   bad "$build/korvalin.daz missing"
 fi
