@@ -77,6 +77,16 @@ wait_screen() {
   done
   return 1
 }
+# On the game's choose screen (its "L + R together" line), F1 (START) must
+# show the level's "LEVEL 1" label; screenshots <work>/$1-choose.png and
+# $1-started.png, $2 ends the complaints.
+enter_level() {
+  wait_screen "$work/choose.rgb" "0 160 320 20" "$work/$1-choose.png" 90 ||
+    bad "the choose screen did not appear$2"
+  tap F1
+  wait_screen "$work/label.rgb" "0 0 90 14" "$work/$1-started.png" 60 --any-height ||
+    bad "START did not take the game into level 1$2"
+}
 chord() { xdotool keydown Control_L keydown Control_R; sleep 1; xdotool keyup Control_L keyup Control_R; }
 
 # Starts the desktop build's program $2 in the folder $1 under Wine, in the
@@ -196,12 +206,7 @@ if [ -f "$build/korvalin.daz" ]; then
     bad "no client position to look at the game's window"; wineserver -k 2>/dev/null
   elif wid=$(wait_window korvalin-demo-gp2x); then
     xdotool windowactivate "$wid" 2>/dev/null
-    # The choose screen's "L + R together" line, then the level's "LEVEL 1".
-    wait_screen "$work/choose.rgb" "0 160 320 20" "$work/game-choose.png" 90 ||
-      bad "the choose screen did not appear"
-    tap F1
-    wait_screen "$work/label.rgb" "0 0 90 14" "$work/game-started.png" 60 --any-height ||
-      bad "START did not take the game into level 1"
+    enter_level game ""
     sleep 1
     for k in a a y Down b x; do tap "$k"; done
     sleep 1.5
@@ -225,11 +230,7 @@ if [ -f "$build/korvalin.daz" ]; then
   start "$again" korvalin-demo-gp2x.exe KORVALIN_FRAMETIME=0.0333333
   if [ -n "$cx" ] && wid=$(wait_window korvalin-demo-gp2x); then
     xdotool windowactivate "$wid" 2>/dev/null
-    wait_screen "$work/choose.rgb" "0 160 320 20" "$work/again-choose.png" 90 ||
-      bad "the choose screen did not appear on the second start"
-    tap F1
-    wait_screen "$work/label.rgb" "0 0 90 14" "$work/again-started.png" 60 --any-height ||
-      bad "START did not take the game into level 1 on the second start"
+    enter_level again " on the second start"
     chord
   else
     bad "the game's window did not appear on the second start"
