@@ -110,7 +110,9 @@ TEST(PngDecode, PaletteAtEveryDepthKeepsIndices) {
         EXPECT_EQ(std::vector<uint8_t>(t.data + 4, t.data + 8), idx) << "depth " << depth;
         EXPECT_EQ(t.palette[0], 0xFF0000u);
         EXPECT_EQ(t.palette[1], 0x00FF00u);
-        if (colours == 4) EXPECT_EQ(t.palette[3], 0x0A141Eu);
+        if (colours == 4) {
+            EXPECT_EQ(t.palette[3], 0x0A141Eu);
+        }
         EXPECT_EQ(t.palette[200], 0u);
         txFreeTexture(&t);
     }
