@@ -103,7 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qxinput_UpdateDevices();
     qxinput_UpdateDevices();
     qxgame::pause = false;
-    qxgame::speed = 1.0f;
     qxchoose::pause = false;
     State* st = new_state();
 

@@ -118,18 +118,10 @@ const SceneLayer& pick(const std::string& line, size_t at) {
     return layers[line.size() > at ? (unsigned char)line[at] % LAYERS : 0];
 }
 
-const char* const scene[] = {
-    "layer.create img class=image z=0",
-    "layer.create spr class=sprite z=1",
-    "layer.create bar class=loadbar z=2",
-    "layer.create srf class=surface z=-1",
-    "layer.img.gfx=fz_a.png",
-    "layer.spr.gfx=fz_strip.png",
-    "layer.spr.frame_cnt=4",
-    "layer.bar.gfx=fz_wide.png",
-    "layer.srf.xysize=20:20",
+// After the layers above, made visible: a chain, the surface under the sprite
+// under the image.
+const char* const scene_rest[] = {
     "layer.*.visible=true",
-    // A chain: the surface under the sprite under the image.
     "layer.spr.setparent=img",
     "layer.srf.setparent=spr",
 };
@@ -144,7 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzRoot root;
     root.SetNewState("s");
     FuzzState* st = static_cast<FuzzState*>(root.GetStateObject());
-    for (const char* m : scene) st->factory.Message(m);
+    for (const SceneLayer& l : layers) st->factory.Message(l.create);
+    for (const SceneLayer& l : layers) st->factory.Message(l.gfx);
+    for (const char* m : scene_rest) st->factory.Message(m);
 
     std::string all((const char*)data, size);
     for (char& c : all)

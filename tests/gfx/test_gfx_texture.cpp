@@ -260,9 +260,10 @@ TEST(TextureToDisplay, FastPathsMatchTheReference) {
             txPixelsToDisplay(f, src.data(), spitch, palette, fast.data() + 1, dpitch, w, h, d[0], d[1]);
             txPixelsToDisplayGeneric(f, src.data(), spitch, palette, ref.data() + 1, dpitch, w, h, d[0], d[1]);
             EXPECT_EQ(fast, ref) << "format " << f << ", " << d[0] << " bits";
+            ASSERT_EQ(fast[0], 0xA5) << "format " << f << ", " << d[0] << " bits";
             for (int y = 0; y < h; y++)
-                for (int x = w * d[1]; x < dpitch && y * dpitch + x + 1 < (int)ref.size(); x++)
-                    ASSERT_EQ(ref[(size_t)y * dpitch + x + 1], 0xA5) << "format " << f << ", row " << y;
+                for (int x = w * d[1]; x < dpitch && y * dpitch + x + 1 < (int)fast.size(); x++)
+                    ASSERT_EQ(fast[(size_t)y * dpitch + x + 1], 0xA5) << "format " << f << ", row " << y;
         }
     }
 }

@@ -1,9 +1,8 @@
 // The keys layer: key bindings that post their message once per press.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 #include "frm/qxfrm_root.h"
 #include "input/qxinput.h"
 #include "input/qxinput_drv.h"
-#include "sys/qxdebug.h"
+#include "tests/sys/trace_capture.h"
 
 namespace {
 
@@ -25,13 +24,6 @@ void get_position(int* xyz) { xyz[0] = xyz[1] = xyz[2] = 0; }
 void get_buttons(unsigned char* s, int n) { memset(s, 0, (size_t)n); }
 const qxinput_sDRIVER fake_driver = {get_keys, get_text, get_position, get_buttons};
 
-std::vector<std::string> traces;
-void trace_sink(const char* fmt, va_list args) {
-    char buf[1024];
-    vsnprintf(buf, sizeof buf, fmt, args);
-    traces.push_back(buf);
-}
-
 struct State : CRoot {
     CLayerFactory factory;
     int Message(const char* msg) override { return factory.Message(msg); }
@@ -41,6 +33,7 @@ class KeysLayer : public ::testing::Test {
 protected:
     State state;
     CLayerKeys* keys = nullptr;
+    std::optional<TraceCapture> capture;
 
     void SetUp() override {
         memset(fake_keys, 0, sizeof fake_keys);
@@ -49,19 +42,20 @@ protected:
         CRoot::ResetClassState();
         CRoot::m_current_state = &state;
         CActor::gl_root = &state;
-        traces.clear();
-        CDebug::SetTraceSink(trace_sink);
+        clear_traces();
         state.SendMsg("layer.create pick class=keys z=0");
         keys = dynamic_cast<CLayerKeys*>(state.factory.FindLayer("pick"));
         ASSERT_NE(keys, nullptr);
     }
     void TearDown() override {
-        CDebug::SetTraceSink(nullptr);
+        capture.reset();
         CRoot::ResetClassState();
         CActor::gl_root = nullptr;
         while (input_Device* d = st_input_devices.GetBack()) delete d;
         memset(qxinput_Keys, 0, sizeof qxinput_Keys);
     }
+    const std::vector<std::string>& traces() const { return capture->Lines(); }
+    void clear_traces() { capture.emplace(); }
     // One frame with these keys down: the posted messages, oldest first.
     std::vector<std::string> frame(std::vector<int> down = {}) {
         memset(fake_keys, 0, sizeof fake_keys);
@@ -89,7 +83,7 @@ TEST_F(KeysLayer, APressPostsTheBoundMessageOnce) {
     EXPECT_EQ(frame(), V{});
     EXPECT_EQ(frame({177, 178}), (V{"varmgr.IF LEVEL>1 THEN varmgr.LEVEL--", "out.right  two words"}));
     EXPECT_EQ(frame({160}), V{});  // not bound
-    EXPECT_TRUE(traces.empty());
+    EXPECT_TRUE(traces().empty());
 }
 
 TEST_F(KeysLayer, RebindingReplacesAndClearRemoves) {
@@ -106,17 +100,18 @@ TEST_F(KeysLayer, UnreadableBindingsAreTracedAndIgnored) {
     const char* bad[] = {"layer.pick.press=NoSuchKey out.a", "layer.pick.press=CursorLeft",
                          "layer.pick.press=300 out.a", "layer.pick.press=", "layer.pick.press=12 \"\""};
     for (const char* m : bad) {
-        traces.clear();
+        clear_traces();
         state.SendMsg(m);
-        ASSERT_EQ(traces.size(), 1u) << m;
-        EXPECT_EQ(traces[0], std::string("CLayerKeys(pick)\nError:\n") + strstr(m, ".press")) << m;
+        ASSERT_EQ(traces().size(), 1u) << m;
+        EXPECT_EQ(traces()[0], std::string("CLayerKeys(pick)\nError:\n") + strstr(m, ".press")) << m;
     }
     EXPECT_EQ(keys->m_count, 0);
     for (int i = 0; i < CLayerKeys::MAX_BINDINGS; i++)
         state.SendMsg(("layer.pick.press=" + std::to_string(i) + " out.k").c_str());
-    traces.clear();
+    clear_traces();
     state.SendMsg("layer.pick.press=100 out.one_too_many");
-    EXPECT_EQ(traces.size(), 1u);
+    ASSERT_EQ(traces().size(), 1u);
+    EXPECT_EQ(traces()[0], "CLayerKeys(pick)\nError:\n.press=100 out.one_too_many");
     EXPECT_EQ(keys->m_count, CLayerKeys::MAX_BINDINGS);
 }
 

@@ -3,8 +3,6 @@
 // object, as in the game), with keyboard and mouse devices fed by a fake
 // driver.
 #pragma once
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,36 +18,6 @@
 namespace lt {
 
 using namespace testenv;
-
-// While it lives, the process can map only `spare` more bytes than it has
-// mapped now, so a large allocation fails as on a small machine.
-class AddressSpaceLimit {
-public:
-    explicit AddressSpaceLimit(unsigned long long spare) {
-        getrlimit(RLIMIT_AS, &m_old);
-        unsigned long long pages = 0;
-        if (FILE* f = fopen("/proc/self/statm", "r")) {
-            if (fscanf(f, "%llu", &pages) != 1) pages = 0;
-            fclose(f);
-        }
-        rlimit lower = m_old;
-        lower.rlim_cur = (rlim_t)(pages * 4096ull + spare);
-        if (m_old.rlim_cur == RLIM_INFINITY || lower.rlim_cur < m_old.rlim_cur) setrlimit(RLIMIT_AS, &lower);
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_old); }
-
-    // Whether an allocation of n bytes now fails. An emulator that maps the
-    // program's memory itself (qemu-user) does not hold it to the limit.
-    static bool Refuses(size_t n) {
-        void* volatile p = malloc(n);
-        if (!p) return true;
-        free(p);
-        return false;
-    }
-
-private:
-    rlimit m_old;
-};
 
 // What the fake input driver reports at the next update.
 struct FakeInput {

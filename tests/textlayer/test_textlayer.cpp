@@ -1,6 +1,10 @@
 // Floating texts, input texts and floating numbers driven by script messages
 // and fake keyboard input; pixels read back from the back buffer.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "frm/qxfrm_floatingnumber.h"
 #include "frm/qxfrm_floatingtext.h"
@@ -271,16 +275,47 @@ TEST_F(InputText, TextKeyKeepsTheInputBufferSize) {
     EXPECT_EQ(var("name"), "a much");
 }
 
+// While it lives, the process can map only `spare` more bytes than it has
+// mapped now, so a large allocation fails as on a small machine.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(unsigned long long spare) {
+        getrlimit(RLIMIT_AS, &m_old);
+        unsigned long long pages = 0;
+        if (FILE* f = fopen("/proc/self/statm", "r")) {
+            if (fscanf(f, "%llu", &pages) != 1) pages = 0;
+            fclose(f);
+        }
+        rlimit lower = m_old;
+        lower.rlim_cur = (rlim_t)(pages * 4096ull + spare);
+        if (m_old.rlim_cur == RLIM_INFINITY || lower.rlim_cur < m_old.rlim_cur) setrlimit(RLIMIT_AS, &lower);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_old); }
+
+    // Whether an allocation of n bytes now fails. An emulator that maps the
+    // program's memory itself (qemu-user) does not hold it to the limit.
+    static bool Refuses(size_t n) {
+        void* volatile p = malloc(n);
+        if (!p) return true;
+        free(p);
+        return false;
+    }
+
+private:
+    rlimit m_old;
+};
+
 // A capacity whose buffer cannot be had changes nothing: the old buffer and
 // its capacity stay, and typing stays inside the old buffer.
 TEST_F(InputText, CapacityThatCannotBeAllocatedChangesNothing) {
     make("name", 6);
     type("abc");
     {
-        lt::AddressSpaceLimit limit(256 << 20);  // far less than the 2 GB asked for
+        AddressSpaceLimit limit(256 << 20);  // far less than the 2 GB asked for
         if (!limit.Refuses(2000000002u)) GTEST_SKIP() << "the address-space limit does not hold here";
         send("layer.name.max_chars=2000000000");
     }
+    EXPECT_TRUE(traced("CLayerInputText(name)\nError:\nout of memory"));
     EXPECT_EQ(in()->m_maxchars, 6);
     EXPECT_STREQ(in()->m_text, "abc");
     type("defghijklmnop");
