@@ -112,7 +112,11 @@ bench: deps-test
 # steady frame of every state, of the state switches and of the start, and a
 # profile by function. A profile of any replay:
 #   bench/arm/run_bench.sh build-arm/host build-arm/sysroot build build-bench/arm <replay>
-bench-arm: arm
+# It builds only what it runs: the archive and its tool here, the ARM program.
+bench-arm: deps-arm
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TESTS=OFF >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target korvalin_daz daz
+	drv/handheld/build.sh $(BUILD) $(ARM_BUILD) $(JOBS) korvalin
 	bench/arm/run_bench.sh $(ARM_BUILD)/host $(ARM_BUILD)/sysroot $(BUILD) $(BENCH_BUILD)/arm
 
 # The Windows program alone (cross-compiled with mingw-w64, packages in

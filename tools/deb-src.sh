@@ -16,4 +16,4 @@ else
   grep -E '^deb ' /etc/apt/sources.list | head -1 | sed 's/^deb /deb-src /' | \
     $SUDO tee /etc/apt/sources.list.d/korvalin-deb-src.list >/dev/null
 fi
-$SUDO flock /tmp/apt.lock apt-get update -qq
+$SUDO apt-get update -qq

@@ -8,11 +8,15 @@
 # make test-arm runs the tests of both under qemu-arm.
 # Each program folder gets a copy of the game's archive from <host-build>
 # (the archive tool runs on the build machine, so the host build packs it).
-#   build.sh <host-build> <arm-build> [jobs]
+# Targets after the jobs build only those of the host-platform folder (the
+# frame benchmark needs just its program).
+#   build.sh <host-build> <arm-build> [jobs [target...]]
 set -euo pipefail
 host=${1:?usage: build.sh <host-build> <arm-build> [jobs]}
 out=${2:?usage: build.sh <host-build> <arm-build> [jobs]}
 jobs=${3:-2}
+shift $(($# < 3 ? $# : 3))
+targets=("$@")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 if ! command -v arm-linux-gnueabi-g++ >/dev/null; then
   echo "arm build: no ARM cross compiler (g++-arm-linux-gnueabi; make deps-arm installs it)"
@@ -33,17 +37,27 @@ configure() {  # configure <folder> <platform> [cmake options]
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 }
 configure host host -DQX_TESTS=ON
-cmake --build "$out/host" -j "$jobs"
-# The console build's tests: its button reader and mapping (input_test) and
-# the program itself with the menu program's stand-in (tests/handheld).
-configure handheld handheld -DQX_TESTS=ON
-cmake --build "$out/handheld" -j "$jobs" --target korvalin input_test qx_gp2xmenu
+dirs=(host)
+if [ ${#targets[@]} -gt 0 ]; then
+  cmake --build "$out/host" -j "$jobs" --target "${targets[@]}"
+else
+  cmake --build "$out/host" -j "$jobs"
+  # The console build's tests: its button reader and mapping (input_test) and
+  # the program itself with the menu program's stand-in (tests/handheld).
+  configure handheld handheld -DQX_TESTS=ON
+  cmake --build "$out/handheld" -j "$jobs" --target korvalin input_test qx_gp2xmenu
+  dirs+=(handheld)
+fi
 
-for dir in host handheld; do
+for dir in "${dirs[@]}"; do
   if [ -f "$host/korvalin.daz" ]; then
     cp "$host/korvalin.daz" "$out/$dir/korvalin.daz"
   else
     echo "arm build: $host/korvalin.daz missing (build the host program first)"
   fi
 done
-echo "arm build: $out/handheld/korvalin (console), $out/host/korvalin (host platform)"
+if [ ${#targets[@]} -gt 0 ]; then
+  echo "arm build: ${targets[*]} in $out/host"
+else
+  echo "arm build: $out/handheld/korvalin (console), $out/host/korvalin (host platform)"
+fi
