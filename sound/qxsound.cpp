@@ -24,6 +24,21 @@ qxsound_sSndEntry* entry(int id) {
     return &st_static_snd[id];
 }
 
+// Without an open output the driver makes no buffer and reads nothing. The
+// file is read all the same, in the one piece the driver reads it in: what a
+// load reads through the archive (the load bar's progress, which draws a
+// frame and takes an input update after every block) must not depend on
+// whether the machine has a sound output, or the game would go another way.
+void read_as_the_driver_would(qxfile_eSTREAM stream) {
+    int size = 0;
+    qxfile_IoCtlStream(stream, "FILESIZE", &size);
+    if (size <= 0 || size > qxfile_LOADTOMEM_MAX) return;
+    void* file = malloc((size_t)size);
+    if (!file) return;
+    qxfile_ReadStream(stream, file, size);
+    free(file);
+}
+
 void free_table() {
     free(st_static_snd);
     st_static_snd = nullptr;
@@ -93,7 +108,10 @@ int qxsound_LoadSnd(const char* file, int flags) {
             CDebug::__nil__("qxsound_LoadSound(): OPEN Error: %s", file);
             return 0;
         }
-        buffer = drv_sound_LoadSoundBuffer(qxfile_current_stream, flags);
+        if (st_Initialized)
+            buffer = drv_sound_LoadSoundBuffer(qxfile_current_stream, flags);
+        else
+            read_as_the_driver_would(qxfile_current_stream);
         qxfile_IoCtlStream(qxfile_current_stream, "CLOSE", nullptr);
     }
     if (!buffer) {

@@ -1,6 +1,7 @@
 // Time base and random numbers. Every qxirq_ time function forwards to its
-// drv_irq_ namesake; the random numbers come from the C library's rand, never
-// seeded, so every run draws the same sequence.
+// drv_irq_ namesake. The random numbers come from the engine's own generator,
+// which draws glibc's unseeded rand() sequence on every platform; the game
+// never seeds it, so every run draws the same sequence.
 #pragma once
 
 extern int secbase;
@@ -19,6 +20,9 @@ int qxirq_GetRandB();
 int qxirq_GetRandP();
 float qxirq_GetRandF(float a, float b);
 double qxirq_GetRandD(double a, double b);
+// Restarts the sequence as glibc's srand(seed) does (0 counts as 1; the
+// unseeded start is seed 1). For tests: the game itself never seeds.
+void qxirq_SeedRand(unsigned seed);
 
 // Test hook: while set (non-zero), GetDeltaTime returns this fixed frame time
 // instead of reading the clock, so replays run the same on any machine.

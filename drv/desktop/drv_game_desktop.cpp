@@ -1,7 +1,9 @@
 // The desktop build's platform half of the game's entry: there is no menu
-// program to return to, so the program simply ends, and frames need no hook.
+// program to return to, so the program simply ends; after each frame the
+// screenshots that KORVALIN_SHOTS asks for are taken (drv/host/drv_host_shots.cpp).
+#include "drv/host/drv_host_input.h"
 #include "game/os_main.h"
 
 void drv_sys_StartMenu() {}
 
-void drv_sys_AfterFrame(int) {}
+void drv_sys_AfterFrame(int frame) { drv_host_AfterFrame(frame); }

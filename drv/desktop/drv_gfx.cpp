@@ -26,6 +26,7 @@ int sys_fullscreen_bpp = 16;
 int drv_gfx_present_scale = 1;
 
 HWND drv_win_hwnd = nullptr;
+bool drv_win_frame_shown = false;
 HINSTANCE drv_win_instance = nullptr;
 unsigned char osmain_bMinimized = 0;
 unsigned char osmain_bClipcursor = 0;
@@ -339,6 +340,7 @@ static void convert_565_to_555(uint16_t* dst, const uint16_t* src, int n) {
 }
 
 int drv_gfx_FlipScreen(void* back, bool wait) {
+    drv_win_frame_shown = true;
     drv_sGfx* b = (drv_sGfx*)back;
     if (!b || !b->pixels || !drv_win_hwnd) return 0;
     BITMAPINFO bi = {};

@@ -7,13 +7,12 @@
 // are the stick's diagonal contact, as the console reports it), which goes
 // through the console's own mapping onto key codes: the game sees exactly the
 // codes of the desktop key table, and the word is what recorded input files
-// hold. As on
-// the host build, such a file can stand in for the keyboard
-// (KORVALIN_REPLAY), the input of every update can be written to one
-// (KORVALIN_RECORD), the game can advance by a fixed frame time
+// hold. As on the host build, such a file can stand in for the keyboard and
+// the mouse (KORVALIN_REPLAY), the input of every update can be written to
+// one (KORVALIN_RECORD), the game can advance by a fixed frame time
 // (KORVALIN_FRAMETIME, or the file's "frametime" lines), and while a frame
 // time is fixed each frame waits out its time (KORVALIN_PACE=0 runs the
-// frames as fast as they go). The pointer stays the window's.
+// frames as fast as they go).
 #include <windows.h>
 
 #include <cstdint>
@@ -56,6 +55,7 @@ unsigned char button_went_down[4];
 // The button word and the mouse buttons of the current update.
 uint32_t current_word = 0;
 unsigned char current_buttons[4];
+int current_x = 0, current_y = 0;  // the pointer in game screen pixels
 
 bool pacing = true;
 DWORD next_deadline = 0;  // timeGetTime milliseconds
@@ -109,6 +109,7 @@ void drv_input_Init(void* arg) {
     memset(button_went_down, 0, sizeof button_went_down);
     memset(current_buttons, 0, sizeof current_buttons);
     current_word = 0;
+    current_x = current_y = 0;
     drv_host_InitSession();
     const char* pace = getenv("KORVALIN_PACE");
     pacing = !(pace && strcmp(pace, "0") == 0);
@@ -130,16 +131,28 @@ void drv_win_PumpMessages() {
 }
 
 void drv_input_Update() {
+    // While the window is inactive (another window has the input, or it is
+    // minimised) the loop runs no frame; such a pass only keeps the window
+    // alive. It takes no input update either: a recording holds the updates
+    // of the frames the game ran (each frame, and each step of a load bar,
+    // shows a picture before its update), and a replay hands them to the
+    // same frames, whenever the window was inactive.
+    bool frame_ran = drv_win_frame_shown;
+    drv_win_frame_shown = false;
     drv_win_PumpMessages();
-    // The pointer is recorded in game screen pixels, as the game reads it; a
-    // replayed pointer is not used, the pointer stays the window's.
+    if (!frame_ran) return;
+    // The pointer is recorded in game screen pixels, as the game reads it. A
+    // replay drives the pointer and the mouse buttons too (a click steers the
+    // game, the start-up screen's skip for one), as on the other builds.
     drv_host_sFRAME live = {keyboard_word(), winmouse_dims[0] - DRV_SCREEN_X0, winmouse_dims[1] - DRV_SCREEN_Y0, 0};
-    for (int b = 0; b < 4; b++) {
-        current_buttons[b] = winmouse_Buttons[b] || button_went_down[b];
-        if (current_buttons[b]) live.mousebuttons |= 1u << b;
-    }
+    for (int b = 0; b < 4; b++)
+        if (winmouse_Buttons[b] || button_went_down[b]) live.mousebuttons |= 1u << b;
     memset(button_went_down, 0, sizeof button_went_down);
-    current_word = drv_host_NextFrame(live).buttons;
+    drv_host_sFRAME now = drv_host_NextFrame(live);
+    current_word = now.buttons;
+    current_x = now.x;
+    current_y = now.y;
+    for (int b = 0; b < 4; b++) current_buttons[b] = (now.mousebuttons >> b) & 1;
     pace_frame();
     qxinput_UpdateDevices();
 }
@@ -158,8 +171,8 @@ void drv_input_keyboard_GetInput(unsigned char* text, int n) {
 // it in game screen pixels, as on the other builds, so that what it places on
 // its screen is where the pointer meets it.
 void drv_input_mouse_GetPosition(int* xyz) {
-    xyz[0] = winmouse_dims[0] - DRV_SCREEN_X0;
-    xyz[1] = winmouse_dims[1] - DRV_SCREEN_Y0;
+    xyz[0] = current_x;
+    xyz[1] = current_y;
     xyz[2] = winmouse_dims[2];
 }
 

@@ -24,6 +24,9 @@ extern unsigned char osmain_bClipcursor;
 extern int winmouse_dims[3];
 extern unsigned char winmouse_Buttons[4];
 
+// Set by every flip: a picture was shown since the last input update.
+extern bool drv_win_frame_shown;
+
 // True when the client point lies on the game screen.
 bool drv_win_OnScreen(int x, int y);
 // Removes and dispatches every pending message of the thread.

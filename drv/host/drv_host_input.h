@@ -131,3 +131,10 @@ void drv_host_StopRecord();
 void drv_host_SetPacing(bool on);
 // The input of the latest update.
 const drv_host_sFRAME& drv_host_CurrentFrame();
+// Input updates taken since the session started: the update lines of a
+// recording of it, repeat counts included, up to now.
+long drv_host_UpdateCount();
+
+// After frame number `frame` (from 1) of the frame loop: the screenshot that
+// KORVALIN_SHOTS asks for, if any (drv_host_shots.cpp).
+void drv_host_AfterFrame(int frame);

@@ -17,6 +17,8 @@ static CInputReplay replay;
 static bool replaying = false;
 static CInputRecorder recorder;
 
+static long updates = 0;  // NextFrame calls since InitSession
+
 static float frametime = 0.0f;  // the fixed frame time this session set, 0 for none
 static bool frametime_from_env = false;
 
@@ -74,7 +76,10 @@ void drv_host_StopRecord() { recorder.Close(); }
 
 float drv_host_FrameTime() { return frametime; }
 
+long drv_host_UpdateCount() { return updates; }
+
 void drv_host_InitSession() {
+    updates = 0;
     frametime = 0.0f;
     frametime_from_env = false;
     const char* ft = getenv("KORVALIN_FRAMETIME");
@@ -102,6 +107,7 @@ void drv_host_ExitSession() {
 }
 
 drv_host_sFRAME drv_host_NextFrame(const drv_host_sFRAME& live) {
+    updates++;
     drv_host_sFRAME current = live;
     if (replaying) {
         drv_host_sFRAME f;

@@ -30,6 +30,11 @@ unsigned char winmouse_Buttons[4];
 static unsigned char held[SDLK_LAST];
 static int live_x, live_y;
 static unsigned live_buttons;
+// Keys and mouse buttons that went down since the last update: a tap that is
+// over before the update (down and up between two frames) still counts as
+// held in that one update, so it is seen once, live and in a recording.
+static unsigned char went_down[SDLK_LAST];
+static unsigned buttons_went_down;
 
 static drv_host_sFRAME current = {0, 0, 0, 0};
 
@@ -83,8 +88,10 @@ static void pump_events() {
         switch (ev.type) {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                if (ev.key.keysym.sym > 0 && ev.key.keysym.sym < SDLK_LAST)
+                if (ev.key.keysym.sym > 0 && ev.key.keysym.sym < SDLK_LAST) {
                     held[ev.key.keysym.sym] = ev.type == SDL_KEYDOWN;
+                    if (ev.type == SDL_KEYDOWN) went_down[ev.key.keysym.sym] = 1;
+                }
                 break;
             case SDL_MOUSEMOTION:
                 live_x = window_to_screen(ev.motion.x);
@@ -94,8 +101,12 @@ static void pump_events() {
             case SDL_MOUSEBUTTONUP:
                 live_x = window_to_screen(ev.button.x);
                 live_y = window_to_screen(ev.button.y);
-                if (ev.type == SDL_MOUSEBUTTONDOWN) live_buttons |= mouse_bit(ev.button.button);
-                else live_buttons &= ~mouse_bit(ev.button.button);
+                if (ev.type == SDL_MOUSEBUTTONDOWN) {
+                    live_buttons |= mouse_bit(ev.button.button);
+                    buttons_went_down |= mouse_bit(ev.button.button);
+                } else {
+                    live_buttons &= ~mouse_bit(ev.button.button);
+                }
                 break;
             case SDL_ACTIVEEVENT:
                 // Releases never arrive while another window has the input,
@@ -158,8 +169,10 @@ const drv_host_sFRAME& drv_host_CurrentFrame() { return current; }
 
 void drv_input_Init(void*) {
     memset(held, 0, sizeof held);
+    memset(went_down, 0, sizeof went_down);
     live_x = live_y = 0;
     live_buttons = 0;
+    buttons_went_down = 0;
     current = drv_host_sFRAME{0, 0, 0, 0};
     drv_host_InitSession();
 
@@ -178,7 +191,11 @@ void drv_input_Exit() {
 void drv_input_Update() {
     pump_events();
 
-    drv_host_sFRAME live = {drv_host_ButtonWord(held, SDLK_LAST), live_x, live_y, live_buttons};
+    unsigned char seen[SDLK_LAST];
+    for (int k = 0; k < SDLK_LAST; k++) seen[k] = held[k] | went_down[k];
+    drv_host_sFRAME live = {drv_host_ButtonWord(seen, SDLK_LAST), live_x, live_y, live_buttons | buttons_went_down};
+    memset(went_down, 0, sizeof went_down);
+    buttons_went_down = 0;
     current = drv_host_NextFrame(live);
 
     winmouse_dims[0] = current.x;

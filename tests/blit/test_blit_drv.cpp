@@ -7,6 +7,7 @@
 
 #include "blit_bufs.h"
 #include "drv/drv_blit.h"
+#include "sys/qxirq.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ TEST(BlitDrv, SimpleModesMatchReferenceInEveryDepth) {
                     Scene s(bits * 31 + mode + key_on);
                     s.src.g->colorkey_enabled = s.src_ref.g->colorkey_enabled = key_on;
                     const int x = 4 + pos, y = 2 + pos;
-                    srand(99);
+                    qxirq_SeedRand(99);
                     EXPECT_EQ(drv_blit_BLIT(s.dst.g, s.src.g, x, y, &s.r, mode, nullptr), 0);
-                    srand(99);
+                    qxirq_SeedRand(99);
                     EXPECT_EQ(drv_blitref_BLIT(s.dst_ref.g, s.src_ref.g, x, y, &s.r, mode, nullptr), 0);
                     s.expect_same(label(bits, mode, x, y).c_str());
                 }
@@ -112,17 +113,17 @@ TEST(BlitDrv, PipelineMatchesReferenceInEveryDepth) {
                 for (int masks = 0; masks < 2; ++masks) {
                     Scene s(bits * 7 + fx + e, masks == 0, masks == 0);
                     const int x = 4 + (e & 1), y = 2 + (e & 1);
-                    srand(5);
+                    qxirq_SeedRand(5);
                     EXPECT_EQ(drv_blit_s(s.dst.g, s.src.g, x, y, &s.r, flags, &f), 0);
-                    srand(5);
+                    qxirq_SeedRand(5);
                     drv_blitref_s(s.dst_ref.g, s.src_ref.g, x, y, &s.r, flags, &f);
                     s.expect_same(("blit " + label(bits, flags, x, y)).c_str());
 
                     Scene c(bits * 11 + fx + e, true, masks == 0);
                     _RECT d = {x, y, x + 13, y + 9};
-                    srand(6);
+                    qxirq_SeedRand(6);
                     EXPECT_EQ(drv_blit_c(c.dst.g, 0x00A0B0C0, &d, flags, &f), 0);
-                    srand(6);
+                    qxirq_SeedRand(6);
                     drv_blitref_c(c.dst_ref.g, 0x00A0B0C0, &d, flags, &f);
                     c.expect_same(("fill " + label(bits, flags, x, y)).c_str());
                 }

@@ -10,6 +10,8 @@
 #   -DPEAK=<audio_peak tool>  the sound goes to SDL's disk audio driver at the
 #                             game's own pace, and the tool checks that the
 #                             mixed output stays below -1 dBFS
+#   -DAUDIO=<driver>          SDL's audio driver for the run (default dummy);
+#                             one that cannot open is a machine without sound
 cmake_minimum_required(VERSION 3.18)
 foreach(v KORVALIN ARCHIVE REPLAY REF WORKDIR)
   if(NOT DEFINED ${v})
@@ -36,6 +38,9 @@ endif()
 # The disk driver writes one 128-frame block (5.8 ms) per 6 ms, about the
 # pace of the game, so music and effects meet as they do on the console.
 set(audio SDL_AUDIODRIVER=dummy)
+if(AUDIO)
+  set(audio SDL_AUDIODRIVER=${AUDIO})
+endif()
 if(PEAK)
   set(audio SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${WORKDIR}/mixed.raw SDL_DISKAUDIODELAY=6 KORVALIN_PACE=1)
 endif()

@@ -14,7 +14,10 @@
 #     moves, a screenshot, out by both Ctrl keys with status 0 and a written
 #     "zq58.cfg"; started again beside that file, START takes it into level 1
 #     once more; then the Linux build (<linux-build>/korvalin) replays the
-#     recording and one of its frames must be the screenshot's game screen.
+#     recording and one of its frames must be the screenshot's game screen;
+#  3. the game replays tests/data/level1.replay, headless in spirit (as fast
+#     as it goes), and every reference frame of the Linux build
+#     (tests/data/level1.sha256) must be the same, byte for byte.
 # Screenshots land in <desktop-build>/wine-test/.
 #   run.sh <desktop-build> <linux-build>   (inside an X server: run it under xvfb-run -a)
 set -uo pipefail
@@ -188,9 +191,9 @@ tr -d '\r' <"$run/drvcheck.txt" 2>/dev/null | grep -qx "closed" || bad "closing 
 # update. xdotool takes it from the choose screen into level 1, moves and
 # turns the stone, takes a screenshot, marks that moment with Page Down
 # (volume down, which changes no picture) and leaves by both Ctrl keys. The
-# Linux build then replays the recording with the Windows C library's random
-# sequence (msrand.c, preloaded), so it plays the same game, and one of its
-# frames just before the mark must be the screenshot's game screen.
+# Linux build then replays the recording, which plays the same game (the
+# engine's own random numbers are the same on both), and one of its frames
+# just before the mark must be the screenshot's game screen.
 run=$work/game
 if [ -f "$build/korvalin.daz" ]; then
   # A first start, as in a fresh clone: no settings left by an earlier run.
@@ -266,10 +269,9 @@ PY
     rm -rf "$linux"
     mkdir -p "$linux/shots"
     cp "$host/korvalin.daz" "$linux/"
-    cc -O2 -shared -fPIC -o "$work/msrand.so" "$here/msrand.c" || bad "msrand.so"
     first=$((mark > 400 ? mark - 400 : 1))
     frames=$(seq -s, "$first" "$mark")
-    (cd "$linux" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LD_PRELOAD="$work/msrand.so" \
+    (cd "$linux" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
       KORVALIN_REPLAY="$work/keys.replay" KORVALIN_SHOTS="$linux/shots:$frames" timeout 120 "$host/korvalin") ||
       bad "the Linux build's replay ended with $?"
     mkdir -p "$linux/raw"
@@ -287,6 +289,43 @@ PY
 else
   bad "no recording or level screenshot to compare"
 fi
+
+# --- 3. level 1's recording against the Linux build's reference frames -------
+# The Windows program replays the recording as fast as it goes and writes the
+# reference frames; each must be the Linux build's, byte for byte (the same
+# game, the same pictures, the same PNG encoding).
+run=$work/level1
+ref=$root/tests/data/level1.sha256
+rm -rf "$run"
+mkdir -p "$run/shots"
+cp "$build/korvalin.daz" "$run/"
+tr -d '\r' <"$root/tests/data/level1.replay" >"$run/level1.replay"
+frames=$(sed -n 's/^frame\([0-9]*\) .*/\1/p' "$ref" | paste -sd,)
+start "$run" korvalin-demo-gp2x.exe KORVALIN_REPLAY=level1.replay KORVALIN_PACE=0 "KORVALIN_SHOTS=shots:$frames"
+# A window without the input runs no frames: give it the input.
+if wid=$(wait_window korvalin-demo-gp2x); then
+  xdotool windowactivate "$wid" 2>/dev/null
+else
+  bad "the game's window did not appear for the level 1 replay"
+fi
+finish "$run"
+[ "$status" = 0 ] || bad "level 1 replay: game exit status $status"
+checked=0 differ=0
+while read -r name want; do
+  case $name in frame[0-9]*) ;; *) continue ;; esac
+  if [ ! -f "$run/shots/$name.png" ]; then
+    bad "level 1 replay: no $name (the game ended early?)"
+    continue
+  fi
+  got=$(sha256sum "$run/shots/$name.png" | cut -d' ' -f1)
+  checked=$((checked + 1))
+  if [ "$got" != "$want" ]; then
+    differ=$((differ + 1))
+    [ $differ -le 5 ] && bad "level 1 replay: $name differs from the Linux build's ($run/shots/$name.png)"
+  fi
+done <"$ref"
+note "level 1 replay: $checked frames compared with the Linux reference, $differ differ"
+[ $checked -gt 0 ] || bad "level 1 replay: no frame compared"
 
 wineserver -k 2>/dev/null  # this prefix's server only
 [ $fail = 0 ] && note "passed"

@@ -21,6 +21,7 @@
 #include "gfx/qxgfx_drv.h"
 #include "input/qxinput.h"
 #include "input/qxinput_drv.h"
+#include "sys/qxirq.h"
 
 namespace pftest {
 
@@ -97,7 +98,7 @@ protected:
         qxchoose::pause = false;
         qxchoose::drop = false;
         qxchoose::linecount = 0;
-        srand(1);
+        qxirq_SeedRand(1);
     }
 
     void TearDown() override {

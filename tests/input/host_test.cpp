@@ -4,6 +4,10 @@
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -207,4 +211,60 @@ TEST_F(Host, MouseFollowsTheHostPointer) {
     qxinput_Update();
     EXPECT_EQ(qxinput_MouseX, 319);
     EXPECT_EQ(qxinput_MouseY, 239);
+}
+
+// A key pressed and released between two updates (a quick tap) counts as held
+// in the next update only: one press, released in the update after, and the
+// recording holds it as that one update, so its replay presses it once too.
+// The same for a mouse click.
+TEST_F(Host, QuickTapCountsOnceLiveAndInTheRecording) {
+    char path[] = "/tmp/qx_host_tapXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_TRUE(drv_host_StartRecord(path));
+    auto presses = [](int code) {  // events of the key going down (history ...01)
+        int n = 0;
+        while (qxinput_sEVENT* e = qxinput_GetEvent())
+            if (e->id == code && (e->state & 3) == 1) n++;
+        return n;
+    };
+    std::vector<int> a_down, a_presses, clicks;
+    auto update = [&]() {
+        qxinput_Update();
+        a_down.push_back(qxinput_Keys[65]);
+        a_presses.push_back(presses(65));
+        clicks.push_back(qxinput_MouseBtn1 & 1);
+    };
+    update();
+    Key(SDLK_a, true);
+    Key(SDLK_a, false);
+    Button(SDL_BUTTON_LEFT, true, 5, 5);
+    Button(SDL_BUTTON_LEFT, false, 5, 5);
+    update();
+    update();
+    // Pressed, released and pressed again between two updates: held.
+    Key(SDLK_a, true);
+    Key(SDLK_a, false);
+    Key(SDLK_a, true);
+    update();
+    update();
+    Key(SDLK_a, false);
+    update();
+    drv_host_StopRecord();
+    EXPECT_EQ(a_down, (std::vector<int>{0, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(a_presses, (std::vector<int>{0, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(clicks, (std::vector<int>{0, 1, 0, 0, 0, 0}));
+
+    std::vector<int> live_down = a_down, live_presses = a_presses, live_clicks = clicks;
+    a_down.clear();
+    a_presses.clear();
+    clicks.clear();
+    ASSERT_TRUE(drv_host_StartReplay(path));
+    for (size_t i = 0; i < live_down.size(); i++) update();
+    drv_host_StopReplay();
+    EXPECT_EQ(a_down, live_down);
+    EXPECT_EQ(a_presses, live_presses);
+    EXPECT_EQ(clicks, live_clicks);
+    remove(path);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "sound_fixture.h"
 
@@ -77,6 +78,35 @@ TEST(SoundDevice, WithoutAnOutputTheGameRunsSilently) {
     qxsound_Exit();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     CDebug::SetTraceSink(nullptr);
+}
+
+// Loading a sound reads its file through the current stream in the same
+// blocks whether the output opened or not: the start-up screen's load bar
+// draws a frame and takes an input update per block, so a machine without
+// sound would otherwise play another game from the same recording.
+TEST(SoundDevice, LoadingReadsTheSameWithOrWithoutAnOutput) {
+    std::vector<int> samples(2 * 5000, 300);
+    write_file("blocks.wav", wav(2, 22050, 16, samples));
+    const int file_size = 44 + 2 * 2 * 5000;
+    qxfile_current_stream = 0;
+    std::vector<int> blocks;
+    for (const char* driver : {"dummy", "nosuchdriver"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        qxsound_Init(nullptr);
+        int calls = 0;
+        CReadHookModule* hook = new CReadHookModule(
+            2048, [](char*, int, int, int, void* n) { return ++*(int*)n, 0; }, &calls);
+        ASSERT_EQ(qxfile_PushModule(0, hook, STREAM_PUSH_TOP), 0);
+        int id = qxsound_LoadSnd("blocks.wav", 0);
+        EXPECT_EQ(id != 0, strcmp(driver, "dummy") == 0);
+        delete hook;
+        qxsound_Exit();
+        blocks.push_back(calls);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_EQ(blocks[0], (file_size + 2047) / 2048);
+    EXPECT_EQ(blocks[1], blocks[0]);
 }
 
 TEST(SoundDevice, DummyOutputMixesOnItsOwnThread) {

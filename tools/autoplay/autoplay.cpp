@@ -1,7 +1,7 @@
 // korvalin-autoplay: plays korvalin by itself, headless, and writes every
 // update's buttons as a recorded input file (drv/host/README.md). The real
 // program replays that file to the very same game: the data, the settings
-// file, the fixed frame time and the C library's unseeded random numbers are
+// file, the fixed frame time and the engine's unseeded random numbers are
 // the same, so are the stones.
 //
 //   korvalin-autoplay <replay file> [--lose] [--pause <level>]
