@@ -205,6 +205,8 @@ TEST(LiveReplay, RecordedLiveGameReplaysTheSame) {
     }
     EXPECT_EQ(differ, 0) << "of " << compared << " frames compared";
     EXPECT_GT(compared, frames / 10 - 1);
+    // Each picture came after the same update of the recording in both runs.
+    EXPECT_EQ(read_file(live + "/shots/frames.txt"), read_file(replay + "/shots/frames.txt"));
     std::string cfg = read_file(live + "/zq58.cfg");
     EXPECT_EQ(cfg.compare(0, 16, "##GV-ascii-1.0.0"), 0);
     EXPECT_EQ(cfg, read_file(replay + "/zq58.cfg")) << "the saved settings differ";
