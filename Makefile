@@ -22,7 +22,7 @@ ALL_PACKAGES := $(TEST_PACKAGES) $(DESKTOP_PACKAGES) $(ARM_PACKAGES)
 CCACHE := $(shell command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: all deps deps-play deps-test deps-desktop deps-arm build test test-only asan play fuzz bench desktop test-desktop test-desktop-only arm test-arm test-arm-only bench-arm dist clean
+.PHONY: all deps deps-play deps-test deps-desktop deps-arm build test test-only asan play fuzz fuzz-run bench desktop test-desktop test-desktop-only arm test-arm test-arm-only bench-arm dist clean
 
 all: build
 
@@ -94,8 +94,16 @@ test-only: build
 
 # libFuzzer targets (clang): make fuzz, then e.g. build-fuzz/fuzz/<area>/<target> -max_total_time=300
 fuzz: deps-test
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_FUZZ=ON -DQX_TESTS=OFF >/dev/null
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_FUZZ=ON -DQX_TESTS=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Every fuzz target in turn for FUZZ_SECONDS seconds (default 60), from its kept
+# cases and seeds made from the archive (fuzz/run.sh; not part of make test).
+FUZZ_SECONDS ?= 60
+fuzz-run: fuzz
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TESTS=OFF >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target korvalin_daz daz
+	fuzz/run.sh $(FUZZ_BUILD) $(BUILD) $(FUZZ_SECONDS)
 
 bench: deps-test
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQX_BENCH=ON -DQX_TESTS=OFF >/dev/null

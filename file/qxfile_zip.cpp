@@ -15,6 +15,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "sys/qxdebug.h"
+
 namespace {
 
 const unsigned kCentralSig = 0x02014b50;
@@ -36,7 +38,8 @@ unsigned get32(const unsigned char* p) {
 CModZipfile::CModZipfile()
     : m_dir(nullptr), m_dirsize(0), m_entry(nullptr), m_in(nullptr), m_inpos(0), m_infill(0),
       m_taken(0), m_limit(0), m_out(nullptr), m_outpos(0), m_outfill(0), m_position(0),
-      m_z(nullptr), m_ended(false), m_failed(false) {}
+      m_z(nullptr), m_ended(false), m_failed(false), m_crc(0), m_crcpos(0), m_crcdone(false),
+      m_streamed(false) {}
 
 CModZipfile::~CModZipfile() {
     Close();
@@ -131,6 +134,9 @@ void CModZipfile::Close() {
     m_outpos = m_outfill = 0;
     m_position = 0;
     m_ended = m_failed = false;
+    m_crc = crc32(0L, Z_NULL, 0);
+    m_crcpos = 0;
+    m_crcdone = m_streamed = false;
 }
 
 int CModZipfile::Open(const char* name) {
@@ -141,6 +147,11 @@ int CModZipfile::Open(const char* name) {
     if (!e) return -1;
     if (CStreamModule::ioCtl("SEEK_SET", qxfile_SeekArg(e->offset)) != 0) return -1;
     m_entry = const_cast<sZIPENTRY*>(e);
+    // An empty member is read whole at once: its CRC is that of no bytes.
+    if (e->size == 0 && !CheckCrc(nullptr, 0, 0)) {
+        Close();
+        return -1;
+    }
     int r = InitUnzip();
     if (r != 0) Close();
     return r;
@@ -314,12 +325,35 @@ int CModZipfile::read(void* buf, int n) {
     int left = m_entry->size - m_position;
     if (n > left) n = left;
     int r = m_z ? ReadDeflated((unsigned char*)buf, n) : ReadStored((unsigned char*)buf, n);
-    if (r != n) {
+    if (r != n || !CheckCrc((const unsigned char*)buf, m_position, n)) {
         m_failed = true;
         return qxfile_ZIP_ERR_DATA;
     }
     m_position += n;
     return n;
+}
+
+bool CModZipfile::CheckCrc(const unsigned char* buf, int at, int n) {
+    if (m_crcdone) return true;
+    // Only bytes that continue the covered run count: a streamed reader that
+    // jumps ahead adds nothing until it comes back, one that reads again what
+    // is covered adds only what is new.
+    if (at <= m_crcpos && at + n > m_crcpos) {
+        int skip = m_crcpos - at;
+        m_crc = crc32(m_crc, buf + skip, (uInt)(n - skip));
+        m_crcpos = at + n;
+    }
+    if (m_crcpos < m_entry->size) return true;
+    m_crcdone = true;
+    if ((unsigned)m_crc == m_entry->crc) return true;
+    ReportCrc();
+    return m_streamed;
+}
+
+void CModZipfile::ReportCrc() const {
+    const char* fmt = "archive member %s: CRC-32 mismatch (directory %08x, data %08x)";
+    CDebug::__nil__(fmt, m_entry->name, m_entry->crc, (unsigned)m_crc);
+    CDebug::WriteLn(fmt, m_entry->name, m_entry->crc, (unsigned)m_crc);
 }
 
 int CModZipfile::Seek(long long pos) {
@@ -349,6 +383,7 @@ int CModZipfile::ioCtl(const char* cmd, void* arg) {
         return 0;
     }
     bool stored = m_entry && !m_z && m_entry->method == 0;
+    if (m_entry && !strncmp(cmd, "SEEK_", 5)) m_streamed = true;
     if (!strcmp(cmd, "FTELL")) return stored ? m_position : -1;
     long long off = (long long)(int)(intptr_t)arg;
     if (!strcmp(cmd, "SEEK_SET")) return Seek(off);

@@ -14,6 +14,16 @@
 // a leading "/", methods 0 (stored) and 8 (deflated). Damaged archives fail
 // with return codes; nothing here reads outside its buffers or allocates more
 // than the archive can justify.
+//
+// Every member is checked against the CRC-32 of its directory record as its
+// bytes are delivered, in the order of the member from its first byte on. A
+// member read front to back without repositioning (a whole file loaded at
+// once, a sound, a picture, a script) is checked before the read that
+// delivers its last byte returns: on a mismatch that read fails like damaged
+// data, so no caller ever uses the bytes. A member whose reader repositions it
+// (a streamed music file) is checked once its bytes have been read through
+// from the start once; a mismatch is then reported but reading goes on. Both
+// name the member and say "CRC-32 mismatch" in the trace and in debug.log.
 #pragma once
 #include "file/qxfile.h"
 
@@ -69,6 +79,10 @@ private:
     int ReadStored(unsigned char* dst, int n);
     int ReadDeflated(unsigned char* dst, int n);
     int Seek(long long pos);
+    // Adds the bytes just delivered at position at to the member's CRC; false
+    // when they complete a member that was read whole and does not match.
+    bool CheckCrc(const unsigned char* buf, int at, int n);
+    void ReportCrc() const;
 
     sZIPENTRY* m_dir;
     int m_dirsize; // archive offset of the directory: no entry's data may reach past it
@@ -85,4 +99,9 @@ private:
     z_stream_s* m_z;      // decoder state of a deflated entry, null otherwise
     bool m_ended;         // the deflate stream has reported its end
     bool m_failed;        // the decoder has reported an error
+
+    unsigned long m_crc;  // CRC-32 of the member's bytes 0 .. m_crcpos - 1
+    int m_crcpos;
+    bool m_crcdone;       // the member's CRC has been compared
+    bool m_streamed;      // the reader has asked to reposition the member
 };

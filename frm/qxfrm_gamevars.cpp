@@ -3,7 +3,8 @@
 // streams).
 #include "frm/qxfrm_gamevars.h"
 
-#include <cctype>
+#include "sys/qxdebug.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -23,7 +24,6 @@
 namespace {
 
 const char* const HEADER = "##GV-ascii-1.0.0";
-const int WORD_BUF = 256;
 
 // Copies at most size - 1 characters and terminates.
 void copy_cut(char* dst, int size, const char* src) {
@@ -35,28 +35,29 @@ void copy_cut(char* dst, int size, const char* src) {
 
 bool fits_name(const char* name) { return name && strlen(name) < (size_t)CVariable::NAME_LEN; }
 
-// Reads one word separated by white space, as "%s" does. At most size - 1
-// characters are stored; *cut tells whether the word was longer. False at the
-// end of the file before a word starts.
-bool read_word(FILE* f, char* buf, int size, bool* cut) {
-    int c;
-    do {
-        c = fgetc(f);
-    } while (c != EOF && isspace(c));
-    if (c == EOF) return false;
-    int n = 0;
+// Lines longer than this are no settings file's: skipped whole.
+const size_t MAX_LINE = 4096;
+
+// Reads one line without its end (a line feed, and a carriage return before
+// it). At most MAX_LINE bytes are kept; *cut tells whether the line was
+// longer. False at the end of the file before a line starts.
+bool read_line(FILE* f, std::string& line, bool* cut) {
+    line.clear();
     *cut = false;
-    while (c != EOF && !isspace(c)) {
-        if (n < size - 1)
-            buf[n++] = (char)c;
+    int c = fgetc(f);
+    if (c == EOF) return false;
+    while (c != EOF && c != '\n') {
+        if (line.size() < MAX_LINE)
+            line.push_back((char)c);
         else
             *cut = true;
         c = fgetc(f);
     }
-    buf[n] = 0;
-    if (c != EOF) ungetc(c, f);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // Brings a written file to storage.
 bool sync_file(FILE* f) {
@@ -169,37 +170,85 @@ bool CVariable::Save(FILE* f) {
 }
 
 bool CVariable::Load(FILE* f) {
-    char name[WORD_BUF], value[WORD_BUF];
-    bool name_cut = false, value_cut = false;
-    if (!read_word(f, name, WORD_BUF, &name_cut)) return false;
-    if (!read_word(f, value, WORD_BUF, &value_cut)) return false;
-    if (name_cut || strlen(name) >= (size_t)NAME_LEN) return false;
+    std::string line;
+    bool cut = false;
+    if (!read_line(f, line, &cut) || cut) return false;
+    return Parse(line.data(), (int)line.size(), nullptr);
+}
+
+bool CVariable::Parse(const char* line, int len, const char** why) {
+    const char* dummy;
+    if (!why) why = &dummy;
+    *why = nullptr;
+    for (int i = 0; i < len; i++) {
+        unsigned char c = (unsigned char)line[i];
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            *why = "control or binary bytes";
+            return false;
+        }
+    }
+    const char* p = line;
+    const char* end = line + len;
+    while (p < end && blank(*p)) p++;
+    if (p == end) return false;  // an empty line: nothing to read, nothing lost
+    const char* name = p;
+    while (p < end && !blank(*p)) p++;
+    size_t namelen = (size_t)(p - name);
+    while (p < end && blank(*p)) p++;
+    while (end > p && blank(end[-1])) end--;
+    if (p == end) {
+        *why = "no value";
+        return false;
+    }
+    if (namelen >= (size_t)NAME_LEN) {
+        *why = "name too long";
+        return false;
+    }
+    // The value: a quoted text runs to its closing quote, which ends the line
+    // (so a text may hold blanks); any other value is one word.
+    const char* value = p;
+    std::string text;
+    bool quoted = *value == '"';
+    if (quoted) {
+        const char* close = end - 1;
+        if (close > value && *close == '"') {
+            text.assign(value + 1, close);
+        } else {
+            for (const char* q = value; q < end; q++)
+                if (blank(*q)) {
+                    *why = "extra words after the value";
+                    return false;
+                }
+            text.assign(value + 1, end);  // one word without its closing quote
+        }
+    } else {
+        for (const char* q = value; q < end; q++)
+            if (blank(*q)) {
+                *why = "extra words after the value";
+                return false;
+            }
+    }
+    std::string word(value, end);
     Init();
-    SetName(name);
-    if (strcmp(value, "true") == 0) {
-        m_state = 1;
+    memcpy(m_name, name, namelen);
+    m_name[namelen] = 0;
+    if (quoted) {
+        SetVar(text.c_str());
         return true;
     }
-    if (strcmp(value, "false") == 0) {
-        m_state = 0;
+    if (word == "true" || word == "false") {
+        m_state = word == "true" ? 1 : 0;
         return true;
     }
-    if (value[0] >= '0' && value[0] <= '9') {
-        if (value_cut) return false;
+    if (word[0] >= '0' && word[0] <= '9') {
         float x = 0;
-        if (sscanf(value, "%f", &x) != 1) return false;
-        m_number = x;
-        return true;
+        if (sscanf(word.c_str(), "%f", &x) == 1) {
+            m_number = x;
+            return true;
+        }
     }
-    if (value[0] == '"') {
-        size_t n = strlen(value + 1);
-        // Only a closing quote that ends the whole word is removed.
-        if (!value_cut && n > 0 && value[n] == '"') n--;
-        if (n > (size_t)TEXT_LEN - 1) n = (size_t)TEXT_LEN - 1;
-        memcpy(m_text, value + 1, n);
-        m_text[n] = 0;
-        return true;
-    }
+    Init();
+    *why = "the value is no boolean, number or quoted text";
     return false;
 }
 
@@ -234,23 +283,38 @@ void CGamevars::LoadVars(const char* path) {
     if (!path) return;
     FILE* f = fopen(path, "rb");
     if (!f) return;
-    // The first line is the header, whatever it holds.
-    int c;
-    do {
-        c = fgetc(f);
-    } while (c != EOF && c != '\n');
+    // Line by line: a damaged line costs its own setting only, and is named in
+    // the log. The first line is the header, whatever it holds.
+    std::string line;
+    bool cut = false;
+    if (read_line(f, line, &cut) && (cut || line != HEADER))
+        report(path, 1, "not the header \"##GV-ascii-1.0.0\", line ignored");
     Clear();
-    while (!feof(f) && !ferror(f)) {
+    for (int lineno = 2; read_line(f, line, &cut); lineno++) {
+        if (cut) {
+            report(path, lineno, "setting skipped (line too long)");
+            continue;
+        }
         CVariable* v = new CVariable();
-        if (v->Load(f)) {
+        const char* why = nullptr;
+        if (v->Parse(line.data(), (int)line.size(), &why)) {
             int n = m_vars.Count();
             m_vars.PutBack(v);
             if (m_vars.Count() == n) delete v;
         } else {
             delete v;
+            if (why) {
+                std::string text = std::string("setting skipped (") + why + ")";
+                report(path, lineno, text.c_str());
+            }
         }
     }
     fclose(f);
+}
+
+void CGamevars::report(const char* path, int lineno, const char* what) {
+    CDebug::__nil__("%s:%d: %s", path, lineno, what);
+    CDebug::WriteLn("%s:%d: %s", path, lineno, what);
 }
 
 void CGamevars::SaveVars(const char* path) {

@@ -2,8 +2,12 @@
 // name) and their settings file. The file is a text: the header line
 // "##GV-ascii-1.0.0", then one setting per line sorted by name, the name padded
 // to 34 characters, a tab and the value (true/false, a text in double quotes,
-// or a number with six decimals). Names and texts are read back word by word,
-// so they must not contain white space.
+// or a number with six decimals). The file is read line by line: a name, white
+// space and one value word, or a quoted text that runs to the end of the line
+// (so texts may hold blanks; names may not). A line that does not read (no
+// value, extra words, a value of no kind, control or binary bytes, a line over
+// 4096 bytes, a name too long) is skipped and named in debug.log with its line
+// number; every other line still loads.
 //
 // Saving never leaves a half-written file behind: the settings go into a
 // temporary file beside the target, which is flushed to storage and then
@@ -44,9 +48,13 @@ public:
 
     // Writes the record's line; true when something was written.
     bool Save(FILE* f);
-    // Reads one record (two words); false when it cannot be read or its value
+    // Reads one record (one line); false when it cannot be read or its value
     // is neither a boolean, a number beginning with a digit nor a quoted text.
     bool Load(FILE* f);
+    // Reads a record from one line of len bytes (without its end). False for
+    // an empty line (*why null) or a damaged one (*why says why; why may be
+    // null). The record is left empty when false.
+    bool Parse(const char* line, int len, const char** why);
     static int CompareNames(const void* a, const void* b);
 
     char m_name[NAME_LEN];
@@ -88,6 +96,8 @@ public:
     bool m_dirty;
 
 private:
+    // Names a skipped line of a settings file in the trace and the log.
+    static void report(const char* path, int lineno, const char* what);
     // The record of that name, appended as made by make() when missing; null
     // for a name that does not fit a record.
     template <class F>

@@ -136,6 +136,18 @@ void CState_Choose::Draw(int dest) {
 
 int CState_Choose::Message(const char* msg) { return m_factory.Message(msg); }
 
+void CState_levelinit::InitState(const char* name) {
+    CRoot_ZQ58::InitState(name);
+    for (int i = 0; i < m_factory.m_layers.Count(); i++)
+        if (dynamic_cast<CLayerGame*>(m_factory.m_layers[i])) return;
+    CVarItem* level = m_varmgr.FindVariable("LEVEL");
+    const char* fmt = "level %s could not be loaded (no playfield): back to the title screen";
+    CDebug::__nil__(fmt, level ? level->m_text : "?");
+    CDebug::WriteLn(fmt, level ? level->m_text : "?");
+    m_varmgr.Message("varmgr.LEVELFAILED=1");
+    SetNewState("choose");
+}
+
 void CState_levelinit::Action(float dt) {
     CRoot::Action(dt);
     m_factory.Action(dt);

@@ -72,6 +72,12 @@ public:
 class CState_levelinit : public CRoot_ZQ58 {
 public:
     ~CState_levelinit() override {}
+    // Runs the level's script. A level whose script did not build its well (the
+    // script or the level file it runs is missing or damaged) would leave the
+    // player on a screen with nothing to play: the title screen is requested
+    // instead, with the script variable LEVELFAILED set to 1 for its script to
+    // say so, and the log names the level.
+    void InitState(const char* name) override;
     void Action(float dt) override;
     void Draw(int dest) override;
     int Message(const char* msg) override;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "file/qxfile.h"
 #include "sound/qxsound_drv.h"
@@ -37,6 +39,21 @@ void read_as_the_driver_would(qxfile_eSTREAM stream) {
     if (!file) return;
     qxfile_ReadStream(stream, file, size);
     free(file);
+}
+
+// Music files that exist but could not be opened as music in this run (not
+// Ogg Vorbis, damaged, a format the mixer refuses): never opened again until
+// the library is shut down. A damaged Ogg costs the decoder library memory it
+// does not give back (Tremor's failed open leaks), so each costs it once.
+std::vector<std::string>& failed_music() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+bool music_failed_before(const std::string& path) {
+    for (const std::string& n : failed_music())
+        if (n == path) return true;
+    return false;
 }
 
 void free_table() {
@@ -77,6 +94,7 @@ int qxsound_Exit() {
     qxsound_Quiet();
     qxsound_ReleaseAll();
     free_table();
+    failed_music().clear();
     return drv_sound_Exit();
 }
 
@@ -92,7 +110,12 @@ int qxsound_LoadSnd(const char* file, int flags) {
     qxsound_CWavestream* stream = nullptr;
     if (flags & QXSOUND_STREAM) {
         CDebug::__nil__("qxsound_LoadSound(): %s as STREAM", file);
-        int s = qxfile_OpenStream(qxfile_current_stream, qxfile_GetRelBasePath(file));
+        std::string path = qxfile_GetRelBasePath(file);
+        if (music_failed_before(path)) {
+            CDebug::__nil__("qxsound_LoadSound(): %s could not be opened before, not tried again", file);
+            return 0;
+        }
+        int s = qxfile_OpenStream(qxfile_current_stream, path.c_str());
         if (s > 0) {
             stream = qxsound_CWavestream::Create(s);
             if (stream) {
@@ -100,6 +123,12 @@ int qxsound_LoadSnd(const char* file, int flags) {
                 buffer = stream->GetSoundBuffer();
             } else {
                 qxfile_CloseStream(s);
+            }
+            if (!buffer) {
+                failed_music().push_back(path);
+                const char* fmt = "music %s could not be opened: not tried again in this run";
+                CDebug::__nil__(fmt, path.c_str());
+                CDebug::WriteLn(fmt, path.c_str());
             }
         }
     } else {

@@ -1,42 +1,16 @@
 // Feeds arbitrary bytes to the root: as script text to ExecuteMemory (with and
 // without a label), and as message texts to the routing, the post queue and
-// the root commands. The root takes every message and knows a few variables,
-// one of them long enough to overflow a line if substitution were careless.
+// the root commands. The root (fuzz_root.h) takes every message and knows a
+// few variables.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "frm/qxfrm_root.h"
+#include "fuzz_root.h"
 
-namespace {
-struct FuzzState : CRoot {
-    int Message(const char* msg) override { return 1; }
-};
-
-struct FuzzRoot : CRoot {
-    CRoot* CreateStateByName(const char* name) override {
-        return strlen(name) < 8 ? new FuzzState : nullptr;
-    }
-    int TranslateVar(char* name) override {
-        if (strcmp(name, "a") == 0) {
-            strcpy(name, "x");
-            return 1;
-        }
-        if (strcmp(name, "big") == 0) {
-            memset(name, 'y', 255);
-            name[255] = 0;
-            return 1;
-        }
-        if (strcmp(name, "none") == 0) {
-            name[0] = 0;
-            return 1;
-        }
-        return 0;
-    }
-    int Message(const char* msg) override { return 1; }
-};
-}  // namespace
+using fuzzroot::FuzzRoot;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzRoot root;

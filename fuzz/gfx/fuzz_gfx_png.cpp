@@ -1,6 +1,8 @@
 // Arbitrary bytes as a PNG picture: the decoder must refuse what it cannot read
 // and never touch memory outside its buffers; a picture it accepts goes through
 // the conversions every load uses (into 16- and 32-bit buffers, into textures).
+// The picture is read through the stream path the game uses (a memory-file
+// view over the loaded file) and, to compare, from plain memory.
 #include <zlib.h>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "file/qxfile.h"
 #include "gfx/qxgfx.h"
 #include "gfx/qxgfx_texture.h"
 
@@ -53,8 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Even sizes are taken as they are, odd ones with their CRCs repaired.
     std::vector<uint8_t> bytes(data, data + size);
     if (size & 1) fix_crcs(bytes);
+    // The game's path: the file as qxfile_LoadToMem gives it (its bytes and a
+    // zero after them), read through a memory-file view. The plain in-memory
+    // path must decide the same.
+    std::vector<char> file(bytes.begin(), bytes.end());
+    file.push_back(0);
+    qxfile_sMAPFILE view = {file.data(), file.data() + bytes.size(), file.data()};
     _texture t;
-    if (drv_tex_ReadTextureMem(bytes.data(), (long)bytes.size(), &t) != 0) return 0;
+    int rc = drv_tex_ReadTexture(&view, &t);
+    _texture m;
+    int mrc = drv_tex_ReadTextureMem(bytes.data(), (long)bytes.size(), &m);
+    if ((rc == 0) != (mrc == 0)) abort();
+    if (mrc == 0) {
+        if (m.width != t.width || m.height != t.height || m.format != t.format || m.size != t.size ||
+            memcmp(m.data, t.data, (size_t)t.size) != 0)
+            abort();
+        txFreeTexture(&m);
+    }
+    if (rc != 0) return 0;
     // Keep the work per input small: huge but valid pictures are only decoded.
     if ((long long)t.width * t.height <= 256 * 256) {
         const TxFormat targets[] = {TX_RGB332, TX_GREY8, TX_RGB555, TX_RGB565, TX_BGR24, TX_BGRA32};

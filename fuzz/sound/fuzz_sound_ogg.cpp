@@ -1,16 +1,69 @@
 // Fuzz target of the Ogg Vorbis music stream: the input is read as a music file
 // through an engine stream, started, refilled and mixed for a few blocks, started
-// at a time, and released. No audio device is opened.
+// at a time, and released. No audio device is opened. Inputs of odd size get
+// their Ogg page checksums repaired first (a mutated page otherwise fails its
+// checksum and the decoder never sees what lies in it); even sizes are taken
+// as they are.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+#include "lsan_suppressions.h"
 
 #include "file/qxfile.h"
 #include "sound/qxsound_drv.h"
 #include "sound/qxsound_wavestream.h"
 
+// Tremor's one known leak (lsan_tremor.supp).
+extern "C" const char* __lsan_default_suppressions() { return kLsanSuppressions; }
+
+namespace {
+
+// The Ogg page checksum: CRC-32 with polynomial 0x04c11db7, most significant
+// bit first, starting at 0, over the page with its checksum field zeroed.
+uint32_t ogg_crc(const uint8_t* p, size_t n) {
+    static uint32_t table[256];
+    if (!table[1])
+        for (uint32_t i = 0; i < 256; i++) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; k++) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+            table[i] = r;
+        }
+    uint32_t crc = 0;
+    for (size_t i = 0; i < n; i++) crc = (crc << 8) ^ table[((crc >> 24) ^ p[i]) & 0xff];
+    return crc;
+}
+
+// Recomputes the checksum of every whole page found from a capture pattern on.
+void fix_pages(std::vector<uint8_t>& b) {
+    size_t pos = 0;
+    while (pos + 27 <= b.size()) {
+        if (memcmp(b.data() + pos, "OggS", 4) != 0) {
+            pos++;
+            continue;
+        }
+        size_t segs = b[pos + 26];
+        if (pos + 27 + segs > b.size()) break;
+        size_t body = 0;
+        for (size_t i = 0; i < segs; i++) body += b[pos + 27 + i];
+        size_t len = 27 + segs + body;
+        if (pos + len > b.size()) break;
+        memset(b.data() + pos + 22, 0, 4);
+        uint32_t crc = ogg_crc(b.data() + pos, len);
+        for (int i = 0; i < 4; i++) b[pos + 22 + i] = (uint8_t)(crc >> (8 * i));
+        pos += len;
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> bytes(data, data + size);
+    if (size & 1) fix_pages(bytes);
+    data = bytes.data();
     static const std::string name = "fuzz-ogg-" + std::to_string(getpid()) + ".ogg";
     FILE* f = fopen(name.c_str(), "wb");
     if (!f) return 0;

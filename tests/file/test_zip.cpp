@@ -2,9 +2,15 @@
 // cloning, and damaged archives.
 #include <zlib.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
+
 #include "file/qxfile_zip.h"
 #include "filetest.h"
 #include "memdev.h"
+#include "sys/qxdebug.h"
+#include "../sys/trace_capture.h"
 
 namespace {
 
@@ -409,4 +415,136 @@ TEST(Zip, NestedReadThroughAHookCallback) {
     delete hook;
     qxfile_CloseStream(n.clone);
     qxfile_CloseStream(s);
+}
+
+namespace {
+// Where a member's data begins in a plain archive built by daz_Build.
+size_t DataAt(const std::vector<uint8_t>& plain, const std::string& name) {
+    return Find(plain, name).local + 30 + name.size();
+}
+
+// Points debug.log at a test folder while it lives and reads it back.
+struct LogFile {
+    std::string path;
+    char saved[sizeof CDebug::m_filename];
+    explicit LogFile(const std::string& dir) : path(dir + "debug.log") {
+        strcpy(saved, CDebug::m_filename);
+        snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "%s", path.c_str());
+    }
+    ~LogFile() { strcpy(CDebug::m_filename, saved); }
+    std::string Text() const {
+        std::ifstream in(path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+int CountOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+} // namespace
+
+// A member whose bytes do not give the CRC-32 of its directory record is never
+// delivered as read whole: the read that would complete it fails, and the trace
+// and the log name it. Damage in the data or in the record counts the same.
+TEST(Zip, MembersReadWholeAreCheckedAgainstTheirCrc) {
+    std::string dir = TestDir();
+    LogFile log(dir);
+    std::vector<daz_Member> members = SampleMembers();
+    members.push_back({"music/big.ogg", NoiseData(90000, 21)});
+    const std::vector<uint8_t> good = BuildPlain(members);
+    struct Case {
+        std::string what, name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"stored, one data bit flipped", "gfx/a.png",
+         [&](std::vector<uint8_t>& p) { p[DataAt(p, "gfx/a.png") + 4999] ^= 0x10; }},
+        {"stored over 32 KB, one data bit flipped", "music/big.ogg",
+         [&](std::vector<uint8_t>& p) { p[DataAt(p, "music/big.ogg") + 40000] ^= 1; }},
+        {"deflated, the directory's CRC changed", "gp2x-data/startup/state.cfg",
+         [&](std::vector<uint8_t>& p) { p[Find(p, "gp2x-data/startup/state.cfg").central + 16] ^= 0x80; }},
+        {"empty, a CRC other than 0", "snd/empty.wav",
+         [&](std::vector<uint8_t>& p) { put32(p, Find(p, "snd/empty.wav").central + 16, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> plain = good;
+        c.damage(plain);
+        WriteFile(dir + "c.daz", Scrambled(plain));
+        int s = OpenArchive(dir + "c.daz");
+        ASSERT_GT(s, 0);
+        int saved = qxfile_current_stream;
+        qxfile_current_stream = s;
+        TraceCapture trace;
+        int before = CountOf(log.Text(), c.name + ": CRC-32 mismatch");
+        int size = -1;
+        EXPECT_EQ(qxfile_LoadToMem(c.name.c_str(), &size), nullptr);
+        EXPECT_EQ(trace.CountStartingWith("archive member " + c.name + ": CRC-32 mismatch"), 1);
+        EXPECT_EQ(CountOf(log.Text(), c.name + ": CRC-32 mismatch"), before + 1);
+        // Read in pieces, every piece before the last arrives; the last fails.
+        if (c.name != "snd/empty.wav") {
+            ASSERT_EQ(qxfile_IoCtlStream(s, "OPEN", (void*)c.name.c_str()), 0);
+            int last = 0;
+            std::vector<uint8_t> got = ReadAll(s, 1000, &last);
+            EXPECT_EQ(last, qxfile_ZIP_ERR_DATA);
+            size_t whole = 0;
+            for (const daz_Member& m : members)
+                if (m.name == c.name) whole = m.data.size();
+            EXPECT_LT(got.size(), whole);
+        }
+        // The other members are untouched.
+        for (const daz_Member& m : members) {
+            if (m.name == c.name) continue;
+            char* p = qxfile_LoadToMem(m.name.c_str(), &size);
+            ASSERT_NE(p, nullptr) << m.name;
+            EXPECT_EQ(std::vector<uint8_t>(p, p + size), m.data);
+            free(p);
+        }
+        qxfile_current_stream = saved;
+        qxfile_CloseStream(s);
+    }
+    // An undamaged archive reports nothing.
+    WriteFile(dir + "g.daz", Scrambled(good));
+    int s = OpenArchive(dir + "g.daz");
+    qxfile_current_stream = s;
+    TraceCapture trace;
+    for (const daz_Member& m : members) free(qxfile_LoadToMem(m.name.c_str(), nullptr));
+    qxfile_current_stream = 0;
+    qxfile_CloseStream(s);
+    for (const std::string& l : trace.Lines()) EXPECT_EQ(l.find("CRC-32"), std::string::npos) << l;
+}
+
+// A streamed member (the music's decoder reads the start, jumps to the end and
+// back) is checked once its bytes have been read through from the start; a
+// mismatch is reported once, and the reader still gets every byte.
+TEST(Zip, StreamedMemberIsCheckedOnceReadThrough) {
+    std::string dir = TestDir();
+    LogFile log(dir);
+    std::vector<uint8_t> data = NoiseData(90000, 22);
+    std::vector<uint8_t> plain = BuildPlain({{"music/a.ogg", data}});
+    plain[DataAt(plain, "music/a.ogg") + 70000] ^= 4;
+    data[70000] ^= 4;
+    MemStack st(plain, nullptr);
+    TraceCapture trace;
+    ASSERT_EQ(st.open("music/a.ogg"), 0);
+    uint8_t buf[4096];
+    ASSERT_EQ(st.head->read(buf, 3), 3);
+    ASSERT_EQ(st.cmd("SEEK_SET", 0), 0);
+    ASSERT_EQ(st.head->read(buf, 4096), 4096);
+    ASSERT_EQ(st.cmd("SEEK_END", -4096), 0);
+    ASSERT_EQ(st.head->read(buf, 4096), 4096); // a jump ahead checks nothing yet
+    EXPECT_EQ(trace.Lines().size(), 0u);
+    ASSERT_EQ(st.cmd("SEEK_SET", 1000), 0);
+    std::vector<uint8_t> rest = st.readall(3000);
+    EXPECT_EQ(rest, std::vector<uint8_t>(data.begin() + 1000, data.end()));
+    EXPECT_EQ(trace.CountStartingWith("archive member music/a.ogg: CRC-32 mismatch"), 1);
+    // Played again from the start: no second report.
+    ASSERT_EQ(st.cmd("SEEK_SET", 0), 0);
+    EXPECT_EQ(st.readall(5000), data);
+    EXPECT_EQ(trace.CountStartingWith("archive member music/a.ogg: CRC-32 mismatch"), 1);
+    EXPECT_EQ(CountOf(log.Text(), "music/a.ogg: CRC-32 mismatch"), 1);
 }

@@ -91,6 +91,12 @@ TEST_F(GameRootTest, StartupWaitsForItsTimeOrAClick) {
 }
 
 TEST_F(GameRootTest, StartHeldSwitchesToTheLevelOnce) {
+    mkdir("gp2x-data", 0755);
+    mkdir("gp2x-data/levelinit", 0755);
+    FILE* f = fopen("gp2x-data/levelinit/state.cfg", "w");
+    ASSERT_NE(f, nullptr);
+    fputs("layer.create well class=game z=1\n", f);
+    fclose(f);
     next();  // startup
     CActor::gl_root->SendMsg("root.newstate choose");
     CRoot* choose = next();
@@ -101,6 +107,23 @@ TEST_F(GameRootTest, StartHeldSwitchesToTheLevelOnce) {
     ASSERT_NE(dynamic_cast<CState_levelinit*>(level), nullptr);
     for (int i = 0; i < 5; i++) level->Action(0.02f);
     EXPECT_EQ(next(), level);
+    remove("gp2x-data/levelinit/state.cfg");
+}
+
+// A level whose script builds no playfield (missing here) never leaves the
+// player on an empty screen: the title screen follows at once, told so.
+TEST_F(GameRootTest, LevelWithoutAPlayfieldReturnsToTheTitle) {
+    remove("gp2x-data/levelinit/state.cfg");
+    CRoot_ZQ58::m_varmgr.Message("varmgr.LEVEL=12");
+    root->SetNewState("levelinit");
+    CRoot* level = next();
+    ASSERT_NE(dynamic_cast<CState_levelinit*>(level), nullptr);
+    CVarItem* failed = CRoot_ZQ58::m_varmgr.FindVariable("LEVELFAILED");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_STREQ(failed->m_text, "1");
+    level->Action(0.02f);
+    EXPECT_NE(dynamic_cast<CState_Choose*>(next()), nullptr);
+    CRoot_ZQ58::m_varmgr.Message("varmgr.LEVELFAILED=0");
 }
 
 TEST_F(GameRootTest, ExitEndsAfterItsTimeHasPassed) {

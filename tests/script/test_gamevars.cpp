@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "frm/qxfrm_gamevars.h"
+#include "sys/qxdebug.h"
 
 namespace {
 
@@ -257,3 +259,69 @@ TEST_F(GamevarsTest, UnwritablePathIsSilentlyIgnored) {
 }
 
 }  // namespace
+
+// Each damaged line costs only its own setting: the settings before and after
+// it load, the line is named in the log with its number, and a save keeps
+// every setting that was read.
+TEST_F(GamevarsTest, DamagedLineCostsOnlyItself) {
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string reason;  // in the log line; empty: the line loads
+    };
+    const std::vector<Case> cases = {
+        {"missing value", "BEST", "no value"},
+        {"missing value, blanks after the name", "BEST   \t ", "no value"},
+        {"extra words", "BEST 3 4", "extra words"},
+        {"extra words after a quoted text", "NAME \"Bob\" x", "extra words"},
+        {"unclosed quoted text with a blank", "NAME \"Bob Smith", "extra words"},
+        {"a value of no kind", "BEST many", "no boolean, number or quoted text"},
+        {"a very long line", "NAME \"" + std::string(20000, 'x') + "\"", "line too long"},
+        {"binary bytes", std::string("BE\0ST 3", 7), "binary bytes"},
+        {"binary bytes in a text", "NAME \"a\x01\x02\"", "binary bytes"},
+        {"name of 64 characters", std::string(64, 'n') + " 1", "name too long"},
+    };
+    const std::string before = "##GV-ascii-1.0.0\nAAA 1.000000\nMUSIC true\n";
+    const std::string after = "REACHED 3.000000\nZZZ \"last\"";  // no final line feed
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path, before + c.line + "\n" + after);
+        std::string log = path + ".log";
+        remove(log.c_str());
+        char saved[sizeof CDebug::m_filename];
+        strcpy(saved, CDebug::m_filename);
+        snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "%s", log.c_str());
+        CGamevars gv(path.c_str());
+        strcpy(CDebug::m_filename, saved);
+        EXPECT_EQ(4, gv.m_vars.Count());
+        EXPECT_EQ(1, gv.GetVarI("AAA", 0));
+        EXPECT_TRUE(gv.GetVarB("MUSIC", false));
+        EXPECT_EQ(3, gv.GetVarI("REACHED", 0));
+        EXPECT_STREQ("last", gv.GetVarS("ZZZ", ""));
+        std::string text = read_file(log);
+        EXPECT_NE(text.find(path + ":4: setting skipped"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        remove(log.c_str());
+        // The next save writes every setting that was read.
+        gv.SaveVars(path.c_str());
+        CGamevars back(path.c_str());
+        EXPECT_EQ(4, back.m_vars.Count());
+        EXPECT_STREQ("last", back.GetVarS("ZZZ", ""));
+    }
+}
+
+// A quoted text may hold blanks: it runs to the closing quote at the end of
+// its line, and saving and loading it gives it back whole.
+TEST_F(GamevarsTest, QuotedTextWithBlanksLoadsWhole) {
+    write_file(path, "##GV-ascii-1.0.0\nNAME \"Bob  Smith\"  \r\nNEXT 2\r\nQ \"say \"hi\"\"\n");
+    CGamevars gv(path.c_str());
+    EXPECT_STREQ("Bob  Smith", gv.GetVarS("NAME", ""));
+    EXPECT_STREQ("say \"hi\"", gv.GetVarS("Q", ""));
+    EXPECT_EQ(2, gv.GetVarI("NEXT", 0));
+    gv.SetVarS("OTHER", "a b c");
+    gv.SaveVars(path.c_str());
+    CGamevars back(path.c_str());
+    EXPECT_EQ(4, back.m_vars.Count());
+    EXPECT_STREQ("Bob  Smith", back.GetVarS("NAME", ""));
+    EXPECT_STREQ("a b c", back.GetVarS("OTHER", ""));
+}

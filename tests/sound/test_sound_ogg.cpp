@@ -1,6 +1,8 @@
 // Streamed Ogg Vorbis music through the ring of two halves: play-out and restart
 // of looping music, playing once, starting at a time, refused formats.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "ogg_fixture.h"
 #include "sound/qxsound_wavestream.h"
@@ -181,6 +183,39 @@ TEST_F(Ogg, OnlyOggVorbisAt22050IsStreamed) {
     int s = qxfile_OpenStream(0, "short.ogg");
     EXPECT_EQ(s, 1);
     qxfile_CloseStream(s);
+}
+
+// A music file that failed to open is not opened again in the same run: the
+// decoder library keeps memory of every failed open, so a damaged Ogg that a
+// level plays at each start costs it once. The next run tries it again.
+TEST_F(Ogg, MusicThatFailedToOpenIsNotOpenedAgain) {
+    std::vector<uint8_t> damaged = {'O', 'g', 'g', 'S'};
+    for (int i = 0; i < 300; i++) damaged.push_back((uint8_t)(i * 37));
+    write_file("damaged.ogg", damaged);
+    EXPECT_EQ(qxsound_LoadSnd("damaged.ogg", QXSOUND_STREAM), 0);
+    EXPECT_TRUE(traced("read:"));
+    EXPECT_TRUE(traced("damaged.ogg could not be opened"));
+    for (int i = 0; i < 3; i++) {
+        traces().clear();
+        EXPECT_EQ(qxsound_LoadSnd("damaged.ogg", QXSOUND_STREAM), 0);
+        EXPECT_FALSE(traced("read:"));
+        EXPECT_TRUE(traced("not tried again"));
+    }
+    // Good music is not affected, nor is a missing file remembered.
+    need({"short.ogg"});
+    EXPECT_EQ(qxsound_LoadSnd("nosuch.ogg", QXSOUND_STREAM), 0);
+    {
+        std::ifstream in("short.ogg", std::ios::binary);
+        write_file("nosuch.ogg", std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    }
+    int id = qxsound_LoadSnd("nosuch.ogg", QXSOUND_STREAM);
+    EXPECT_GT(id, 0);
+    qxsound_ReleaseSnd(id);
+    qxsound_Exit();
+    ASSERT_EQ(qxsound_Init(nullptr), 0);
+    traces().clear();
+    EXPECT_EQ(qxsound_LoadSnd("damaged.ogg", QXSOUND_STREAM), 0);
+    EXPECT_TRUE(traced("read:"));
 }
 
 TEST_F(Ogg, StreamsWithoutARingRefuseToStart) {

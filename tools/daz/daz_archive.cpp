@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "file/qxfile.h"
 #include "file/qxfile_archivekey.h"
+#include "sys/qxdebug.h"
 
 namespace {
 
@@ -505,6 +507,16 @@ bool daz_Extract(const std::vector<uint8_t>& plain, const daz_Entry& e, const st
     return daz_WriteBelow(folder, e.name, data, err);
 }
 
+namespace {
+// The engine's trace while a member is read: a CRC-32 mismatch shows there.
+bool engine_crc_mismatch = false;
+void engine_trace(const char* fmt, va_list args) {
+    char line[512];
+    vsnprintf(line, sizeof line, fmt, args);
+    if (strstr(line, "CRC-32 mismatch")) engine_crc_mismatch = true;
+}
+}  // namespace
+
 bool daz_CheckThroughEngine(const std::string& archive_name, const std::vector<daz_Entry>& entries,
                             std::vector<std::string>& report) {
     size_t before = report.size();
@@ -531,9 +543,13 @@ bool daz_CheckThroughEngine(const std::string& archive_name, const std::vector<d
             continue;
         }
         int size = -1;
+        engine_crc_mismatch = false;
+        CDebug::SetTraceSink(engine_trace);
         char* block = qxfile_LoadToMem(path.c_str(), &size);
+        CDebug::SetTraceSink(nullptr);
         if (!block) {
-            report.push_back(e.name + ": the engine cannot read it");
+            // The engine refuses a member whose bytes do not match its CRC-32.
+            report.push_back(e.name + (engine_crc_mismatch ? ": CRC-32 mismatch" : ": the engine cannot read it"));
             continue;
         }
         uint32_t crc = (uint32_t)crc32(0, (const Bytef*)block, (uInt)size);
