@@ -103,9 +103,6 @@ void fault_sink(const qxfault_sFAULT* f) { add_found(f->where, f->kind, f->warni
 
 // A report of this tool, at the script line now running (or the part's file).
 void report(const std::string& text) { qxfault_Report(qxfault_CHECK, "%s", text.c_str()); }
-void report_at(qxfault_sORIGIN where, const std::string& text) {
-    qxfault_ReportAt(where, qxfault_CHECK, "%s", text.c_str());
-}
 
 void trace_sink(const char* fmt, va_list args) {
     if (!verbose) return;
@@ -236,6 +233,7 @@ CMusikPlayer musikplayer;
 // whether it runs inside the state's own state.cfg.
 std::string next_script;
 bool next_inside = false;
+bool next_aimed = false;  // state.cfg runs the given script itself (a variable names it)
 
 // The messages stored to be sent later in the state now checked, with the
 // lines that defined them, and the names of the layers the state has had.
@@ -262,9 +260,10 @@ struct State : CRoot {
     std::string name;
     std::string script;
     bool inside = false;      // the script runs inside the state's state.cfg
+    bool aimed = false;       // and state.cfg runs it
     bool ran_script = false;  // root.initstate later runs the state's own script
     Factory factory;
-    explicit State(const char* n) : name(n), script(next_script), inside(next_inside) {}
+    explicit State(const char* n) : name(n), script(next_script), inside(next_inside), aimed(next_aimed) {}
 
     int Message(const char* msg) override {
         std::string prefix = name + ".";
@@ -315,7 +314,7 @@ struct State : CRoot {
             if (inside) {
                 zq58_EnterStateFolder(n);
                 Execute(zq58_state_script, nullptr);
-                if (!ran_given) run_given();
+                if (!aimed) run_given();
                 return;
             }
             run_given();
@@ -324,9 +323,7 @@ struct State : CRoot {
         zq58_EnterStateFolder(n);
         Execute(zq58_state_script, nullptr);
     }
-    bool ran_given = false;
     void run_given() {
-        ran_given = true;
         // Relative names in the script are found beside it.
         qxfile_SetCurDir(qxfile_GetPath(qxfile_PATH_BASE));
         size_t slash = script.rfind('/');
@@ -693,12 +690,13 @@ int check_game(Root& root) {
 
 // The variable that makes a line "root.execute <pattern>" of the state's
 // script run the given file: "level%LEVEL%.cfg" and "level9.cfg" give LEVEL=9.
-void aim_state_script(const char* state, const std::string& script) {
+bool aim_state_script(const char* state, const std::string& script) {
     std::string folder = std::string("/gp2x-data/") + state + "/";
     std::string file = script.substr(script.rfind('/') + 1);
     int size = 0;
     char* text = qxfile_LoadToMem((folder + zq58_state_script).c_str(), &size);
-    if (!text) return;
+    if (!text) return false;
+    bool aimed = false;
     for (const char* p = text; (p = strstr(p, "root.execute")) != nullptr; p += 12) {
         char pattern[256];
         if (sscanf(p + 12, " %255s", pattern) != 1) continue;
@@ -711,9 +709,11 @@ void aim_state_script(const char* state, const std::string& script) {
             continue;
         std::string value = file.substr(head.size(), file.size() - head.size() - tail.size());
         varmgr.Message(("varmgr." + var + "=" + value).c_str());
+        aimed = true;
         break;
     }
     free(text);
+    return aimed;
 }
 
 // --state: every script in a fresh state of its own, after the variables,
@@ -753,13 +753,14 @@ void check_scripts(Root& root, const std::vector<std::pair<std::string, std::str
             eventmgr.Message("eventmgr.clear");
             CRoot::DropQueuedMessages();
             part_file = path;
-            aim_state_script(home, s.second);
+            next_aimed = aim_state_script(home, s.second);
         }
         take_requests();
         root.SetNewState(s.first.c_str());
         root.GetStateObject();
         next_script.clear();
         next_inside = false;
+        next_aimed = false;
         if (!CRoot::m_current_state || current()->script != s.second) {
             report("the state \"" + s.first + "\" cannot be made");
             continue;
