@@ -131,6 +131,15 @@ string(REGEX MATCH "move_speed=[0-9]+O" speed "${level}")
 line_of(n "${level}" "${speed}")
 list(APPEND wants "gp2x-data/levelinit/level1.cfg:${n}: |number with stray characters: .${speed}")
 
+# Level 2 asks for a misspelled state at once: the game drops the request and
+# plays on, and so does the check.
+file(READ ${stage}/gp2x-data/levelinit/level2.cfg level2)
+file(APPEND ${stage}/gp2x-data/levelinit/level2.cfg "root.newstate levelinti\n")
+string(REGEX MATCHALL "\n" feeds "${level2}")
+list(LENGTH feeds n)
+math(EXPR n "${n} + 1")
+list(APPEND wants "gp2x-data/levelinit/level2.cfg:${n}: |unknown state \"levelinti\"")
+
 # The victory leads to a misspelled state: reported where the timed event
 # is defined, and no level after the last one is made up.
 file(READ ${stage}/gp2x-data/levelinit/state.cfg state)

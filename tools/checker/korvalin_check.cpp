@@ -657,20 +657,27 @@ int check_game(Root& root) {
         shot("level" + std::to_string(i + 1));
         run_frames(1.5f);
         levels++;
+        // What the level requested while it ran: the game drops an unknown
+        // name (reported where it was requested).
+        take_requests();
         current()->Execute("state.cfg", "LinesDone");
         std::vector<std::string> next;
+        bool unknown = false;  // LinesDone led to a state the game does not have
         for (int k = 0; k < 600 && next.empty(); k++) {  // up to 12 seconds
             run_frames(0.02f);
             if (k == 50) shot("level" + std::to_string(i + 1) + "-done");
-            next = take_requests();
+            for (const std::string& n : take_requests()) {
+                if (zq58_IsStateName(n.c_str()))
+                    next.push_back(n);
+                else
+                    unknown = true;
+            }
         }
         if (next.empty()) {
-            report("LinesDone requests no state within 12 seconds");
+            if (!unknown) report("LinesDone requests no state within 12 seconds");
             stopped = true;
         } else if (next.back() == "choose") {
             back_to_choose = true;
-        } else if (!zq58_IsStateName(next.back().c_str())) {
-            stopped = true;  // reported where it was requested
         } else if (next.back() != "levelinit") {
             report("LinesDone requests \"" + next.back() + "\"");
             stopped = true;
