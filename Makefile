@@ -73,12 +73,13 @@ test: deps build asan arm
 	$(MAKE) --no-print-directory test-desktop-only
 	$(MAKE) --no-print-directory test-arm-only
 
-# Builds the game alone (the program and its archive korvalin.daz from data/;
-# a first build here leaves the tests out) and starts it in a window. Without
-# a display it says how to run it headless.
+# Builds the game alone (the program and its archive korvalin.daz from data/,
+# with the tools a level author uses: daz and korvalin-check; a first build
+# here leaves the tests out) and starts it in a window. Without a display it
+# says how to run it headless.
 play: deps-play
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TESTS=OFF >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target korvalin korvalin_daz
+	cmake --build $(BUILD) -j $(JOBS) --target korvalin korvalin_daz daz korvalin-check
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ] && [ "$${SDL_VIDEODRIVER:-}" != dummy ]; then \
 	  echo "No display here (DISPLAY is not set), so the game cannot open its window."; \
 	  echo "To run it headless, replaying a recorded game and saving screenshots:"; \

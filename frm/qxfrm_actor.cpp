@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 
 using qx3d::CVec2;
 using namespace qxactor;
@@ -56,7 +57,7 @@ void CActor::RunScript(float dt) {
             int budget = 2 * (m_skript.Count() + 1);
             for (;;) {
                 if (budget-- <= 0) {
-                    CDebug::__nil__("CActor(%s): script loops without waiting", m_name);
+                    qxfault_ReportAt(m_skript_from, qxfault_SYNTAX, "CActor(%s): script loops without waiting", m_name);
                     break;
                 }
                 CStabAction* step = NextStep();
@@ -93,6 +94,8 @@ void CActor::JumpToLabel(const char* name) {
             return;
         }
     }
+    qxfault_ReportAt(m_skript_from, qxfault_UNKNOWN, "CActor(%s): script has no label @%s: it goes on from its first step",
+                     m_name, name);
 }
 
 void CActor::SetPos(float x, float y) { m_pos = CVec2<float>(x, y); }

@@ -10,6 +10,7 @@
 
 #include "frm/qxfrm_stabaction.h"
 #include "gfx/qxgfx.h"
+#include "sys/qxfault.h"
 #include "util/queue.h"
 #include "util/rect.h"
 #include "util/vec2.h"
@@ -105,6 +106,7 @@ public:
 
     queue<CStabAction> m_skript;
     int m_skriptpos = 0;  // index of the next step of the sequence
+    qxfault_sORIGIN m_skript_from{};  // the script line that gave the steps (fault reports)
     CStabAction* m_curaction = nullptr;
     queue<CStabAction> m_parallel;
     queue<CActor> m_children;

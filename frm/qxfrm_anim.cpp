@@ -14,6 +14,7 @@
 #include "file/qxfile.h"
 #include "frm/qxfrm_root.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 namespace {
@@ -84,11 +85,13 @@ void CAnim::unload(CFrame* f) {
     }
 }
 
-void CAnim::set_text(char** dst, const char* text) {
+void CAnim::set_text(char** dst, const char* text, qxfault_sORIGIN& from) {
     char* v = nullptr;
     if (!GetValue_LINE(text, &v)) return;
     free(*dst);
     *dst = v;
+    from = qxfault_origin;
+    qxfault_Deferred(v);
 }
 
 // ---------------------------------------------------------------- files
@@ -203,7 +206,8 @@ CAnim::CFrame* CAnim::GetSequenceFile(int i) {
         }
     }
     if (!f || !f->name || !f->gfx) {
-        report_missing(1011, f ? f->name : nullptr);
+        if (f && f->name) qxgfx_ReportLoadFault(SOURCE, 1011, f->name);
+        else report_missing(1011, nullptr);
         return nullptr;
     }
     if (fresh) {
@@ -292,7 +296,9 @@ void CAnim::Action(float dt) {
 
     if (!ended) {
         if (m_curframe >= 0 && m_curframe < m_onmsgs.Count()) {
-            if (const char* msg = m_onmsgs[m_curframe]) CRoot::PostMsg(msg);
+            if (const char* msg = m_onmsgs[m_curframe])
+                CRoot::PostMsg(msg, m_curframe < (int)m_onmsgs_from.size() ? m_onmsgs_from[m_curframe]
+                                                                          : qxfault_sORIGIN{nullptr, 0});
         }
         if (m_step) {
             m_step = false;
@@ -302,9 +308,9 @@ void CAnim::Action(float dt) {
         return;
     }
     apply_hold();
-    if (m_endmsg) CRoot::PostMsg(m_endmsg);
-    if (m_frxmsg && m_curframe == m_framecount) CRoot::PostMsg(m_frxmsg);
-    if (m_fr1msg && m_curframe == 1) CRoot::PostMsg(m_fr1msg);
+    if (m_endmsg) CRoot::PostMsg(m_endmsg, m_endmsg_from);
+    if (m_frxmsg && m_curframe == m_framecount) CRoot::PostMsg(m_frxmsg, m_frxmsg_from);
+    if (m_fr1msg && m_curframe == 1) CRoot::PostMsg(m_fr1msg, m_fr1msg_from);
     m_step = false;
     m_playing = false;
 }
@@ -314,7 +320,7 @@ void CAnim::Play() {
     m_playing = true;
     if (m_virtframe1 || m_loop) m_time = m_frametime;
     m_startframe = m_curframe;
-    if (m_startmsg) CRoot::PostMsg(m_startmsg);
+    if (m_startmsg) CRoot::PostMsg(m_startmsg, m_startmsg_from);
 }
 
 void CAnim::Step() {
@@ -380,21 +386,21 @@ void CAnim::SetDirection(int dir) {
     else if (dir == DIRECTION_DOWN)
         m_backward = true;
     else
-        CDebug::__nil__("CAnim::SetDirection()\nError:invalid argument");
+        qxfault_Report(qxfault_VALUE, "CAnim::SetDirection()\nError:invalid argument");
 }
 
 void CAnim::SetBufferType(int type) {
     if (type >= SINGLE_BUFFER && type <= UNI_BUFFER)
         m_buffertype = type;
     else
-        CDebug::__nil__("CAnim::SetBufferType()\nError:invalid argument");
+        qxfault_Report(qxfault_VALUE, "CAnim::SetBufferType()\nError:invalid argument");
 }
 
 void CAnim::SetFileType(int type) {
     if (type == HYBRID_FILE || type == SEQUENCE_FILE)
         m_filetype = type;
     else
-        CDebug::__nil__("CAnim::SetFileType()\nError:invalid argument");
+        qxfault_Report(qxfault_VALUE, "CAnim::SetFileType()\nError:invalid argument");
 }
 
 // ---------------------------------------------------------------- keys
@@ -405,7 +411,7 @@ void CAnim::set_on_message(const char* text) {
     const char* d = strstr(text, "DO");
     if (!d) return;
     if (n < 0 || n > ONMSG_MAX) {
-        CDebug::__nil__("CAnim::Message()\nError: invalid params: %s", text);
+        qxfault_Report(qxfault_RANGE, "CAnim::Message()\nError: invalid params: %s", text);
         return;
     }
     // The message starts after "DO" and one blank; "DO" at the very end
@@ -413,6 +419,9 @@ void CAnim::set_on_message(const char* text) {
     if (strlen(d) < 3) return;
     char* msg = strdup(d + 3);
     if (!msg) return;
+    if ((int)m_onmsgs_from.size() <= n) m_onmsgs_from.resize((size_t)n + 1, qxfault_sORIGIN{nullptr, 0});
+    m_onmsgs_from[n] = qxfault_origin;
+    qxfault_Deferred(msg);
     while (m_onmsgs.Count() <= n) {
         int before = m_onmsgs.Count();
         m_onmsgs.PutBack(nullptr);
@@ -445,7 +454,7 @@ void CAnim::parse_blitflag(const char* text) {
     } else {
         m_blitflags = qxfrm_BlitFlagsByName(text);
     }
-    if (m_blitflags == 0) CDebug::__nil__("CAnim::Message()\nInvalid blitflag: %s", text);
+    if (m_blitflags == 0) qxfault_Report(qxfault_VALUE, "CAnim::Message()\nInvalid blitflag: %s", text);
 }
 
 int CAnim::Message(const char* text) {
@@ -542,13 +551,13 @@ int CAnim::Message(const char* text) {
     } else if (has(text, "holdmode=HOLD_CURRENT")) {
         m_holdmode = HOLD_CURRENT;
     } else if (has(text, "StartMsg")) {
-        set_text(&m_startmsg, text);
+        set_text(&m_startmsg, text, m_startmsg_from);
     } else if (has(text, "EndMsg")) {
-        set_text(&m_endmsg, text);
+        set_text(&m_endmsg, text, m_endmsg_from);
     } else if (has(text, "Fr1Msg")) {
-        set_text(&m_fr1msg, text);
+        set_text(&m_fr1msg, text, m_fr1msg_from);
     } else if (has(text, "FrXMsg")) {
-        set_text(&m_frxmsg, text);
+        set_text(&m_frxmsg, text, m_frxmsg_from);
     } else if (has(text, "ON")) {
         set_on_message(text);
     } else if (has(text, "blitfx.angle")) {
@@ -558,13 +567,14 @@ int CAnim::Message(const char* text) {
     } else if (has(text, "blitfx.scale_y")) {
         GetValue_FLOAT(text + 12, m_blitfx.scale_y);
     } else if (has(text, "blitfx.fixalpha")) {
-        GetValue_FLOAT(text + 12, m_blitfx.fixalpha);
+        if (GetValue_FLOAT(text + 12, m_blitfx.fixalpha) && (m_blitfx.fixalpha < 0 || m_blitfx.fixalpha > 1))
+            qxfault_Report(qxfault_RANGE, "CAnim::Message()\nblitfx.fixalpha takes 0 to 1: %s", text);
     } else if (has(text, "blitfx.color")) {
         if (GetValue_COLOR(text + 12, cv)) m_blitfx.color = cv;
     } else if (has(text, "blitflag")) {
         parse_blitflag(text);
     } else {
-        CDebug::__nil__("CAnim::Message()\nError: invalid params: %s", text);
+        qxfault_Report(qxfault_UNKNOWN, "CAnim::Message()\nError: invalid params: %s", text);
         return 0;
     }
     return 1;
@@ -575,7 +585,7 @@ int CAnim::Message(const char* text) {
 int CLayerAnim::ParseMsg(const char* key) {
     int r = m_anim.Message(key);
     m_ready = r != 0;
-    if (!r) CDebug::__nil__("CLayerAnim(%s)\nError:\n%s", m_name, key);
+    if (!r) qxfault_Report(qxfault_VALUE, "CLayerAnim(%s)\nError:\n%s", m_name, key);
     return r;
 }
 

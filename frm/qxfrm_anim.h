@@ -13,6 +13,10 @@
 // At most one frame is advanced per Action, however much time has passed.
 #pragma once
 
+#include <vector>
+
+#include "sys/qxfault.h"
+
 #include <cstdint>
 
 #include "frm/qxfrm_layer.h"
@@ -108,6 +112,9 @@ public:
     char* m_fr1msg = nullptr;
     char* m_frxmsg = nullptr;
     queue<char> m_onmsgs;
+    // The script lines that set the messages above, for the fault reports.
+    qxfault_sORIGIN m_startmsg_from{}, m_endmsg_from{}, m_fr1msg_from{}, m_frxmsg_from{};
+    std::vector<qxfault_sORIGIN> m_onmsgs_from;
     char* m_file = nullptr;
     char* m_poslist = nullptr;
     qx3d::CVec2<float> m_hotxy{0, 0};
@@ -145,7 +152,7 @@ private:
     void show(int n);
     void unload(CFrame* f);
     void set_on_message(const char* text);
-    void set_text(char** dst, const char* text);
+    void set_text(char** dst, const char* text, qxfault_sORIGIN& from);
     void parse_blitflag(const char* text);
 };
 

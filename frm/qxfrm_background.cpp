@@ -7,6 +7,7 @@
 #include "frm/qxfrm_layerimage.h"
 #include "gfx/qxgfx.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 namespace {
@@ -22,7 +23,7 @@ CBackground::~CBackground() {
 
 void CBackground::Action(float dt) { CActor::Action(dt); }
 
-void CBackground::Error(const char* key) { CDebug::__nil__("CBackground\nError:\n%s", key); }
+void CBackground::Error(const char* key) { qxfault_Report(qxfault_VALUE, "CBackground\nError:\n%s", key); }
 
 void CBackground::BuildStretched() {
     // Without a picture there is nothing to scale (scaling gfx 0 would copy

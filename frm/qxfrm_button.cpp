@@ -11,6 +11,7 @@
 #include "frm/qxfrm_root.h"
 #include "input/qxinput.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 namespace {
@@ -31,15 +32,17 @@ int CLayerButton::ParseMsg(const char* key) {
     if (strncmp(key, ".anim", 5) == 0) {
         int r = m_anim.Message(key);
         m_ready = r != 0;
-        if (!r) CDebug::__nil__("CLayerButton(%s)\nError:\n%s", m_name, key);
+        if (!r) qxfault_Report(qxfault_VALUE, "CLayerButton(%s)\nError:\n%s", m_name, key);
     } else if (strstr(key, ".selectmsg")) {
         char* v = nullptr;
         if (GetValue_STR(key, &v)) {
             free(m_selectmsg);
             m_selectmsg = v;
+            m_selectmsg_from = qxfault_origin;
+            qxfault_Deferred(v);
         }
     } else {
-        CDebug::__nil__("CLayerButton(%s)\nError:\n%s", m_name, key);
+        qxfault_Report(qxfault_VALUE, "CLayerButton(%s)\nError:\n%s", m_name, key);
     }
     return 1;
 }
@@ -119,7 +122,7 @@ void CLayerButton::Action(float dt) {
         if (!m_pressed && (history & 3) == 1) {
             m_pressed = true;
             step_up();
-            if (m_selectmsg) CRoot::PostMsg(m_selectmsg);
+            if (m_selectmsg) CRoot::PostMsg(m_selectmsg, m_selectmsg_from);
         }
     }
     if (m_pressed && (history & 3) == 2) m_pressed = false;

@@ -17,6 +17,7 @@ public:
     int ParseMsg(const char* key) override;
 
     char* m_selectmsg = nullptr;
+    qxfault_sORIGIN m_selectmsg_from{};  // the script line that set it
     bool m_started = false;
     bool m_pressed = false;
 

@@ -7,6 +7,7 @@
 
 #include "frm/qxfrm_root.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 #include "util/util.h"
 #include "util/vec2.h"
@@ -45,6 +46,7 @@ CEventMgr::CEventMgr() {}
 CEventMgr::~CEventMgr() {
     while (m_events.Count() > 0) delete_event(m_events.GetBack());
     while (m_outbox.Count() > 0) free(m_outbox.GetBack());
+    m_outbox_from.clear();
 }
 
 int CEventMgr::Message(const char* msg) {
@@ -56,19 +58,20 @@ int CEventMgr::Message(const char* msg) {
     }
     while (*r == ' ' || *r == '\t') r++;
     if (*r != '{') {
-        CDebug::__nil__("CEventMgr()\nSyntax Error:\n%s", msg);
+        qxfault_Report(qxfault_SYNTAX, "CEventMgr()\nSyntax Error:\n%s", msg);
         return 1;
     }
     // A block: every member between ';' is one command of its own.
     const char* p = r + 1;
-    for (;;) {
+    for (int member = 0;; member++) {
+        qxfault_CKeepOrigin keep(qxfault_BlockMember(member));
         while (*p == ' ' || *p == '\t') p++;
         const char* end = p;
         while (*end && *end != ';') end++;
         size_t n = (size_t)(end - p);
         if (n == 0 || *p == '}') break;
         if (n > (size_t)PIECE_MAX) {
-            CDebug::__nil__("CEventMgr()\nSyntax Error: %s\n%s", "util::no argument", msg);
+            qxfault_Report(qxfault_SYNTAX, "CEventMgr()\nSyntax Error: %s\n%s", "util::no argument", msg);
             break;
         }
         char piece[PIECE_MAX + 2];
@@ -93,11 +96,11 @@ void CEventMgr::command(const char* r, const char* msg) {
         else if (strstr(r, ".set"))
             MessageSet(r);
         else
-            CDebug::__nil__("CEventMgr()\nSyntax Error:\n%s", msg);
+            qxfault_Report(qxfault_SYNTAX, "CEventMgr()\nSyntax Error:\n%s", msg);
     } catch (const char* e) {
-        CDebug::__nil__("CEventMgr()\nSyntax Error: %s\n%s", e, msg);
+        qxfault_Report(qxfault_SYNTAX, "CEventMgr()\nSyntax Error: %s\n%s", e, msg);
     } catch (...) {
-        CDebug::__nil__("CEventMgr()\nSyntax Error: %s\n%s", "exception", msg);
+        qxfault_Report(qxfault_SYNTAX, "CEventMgr()\nSyntax Error: %s\n%s", "exception", msg);
     }
 }
 
@@ -119,6 +122,8 @@ void CEventMgr::MessageAdd(const char* r) {
         if (!GetValue_BOOL(p, toggle)) throw "toggle=<value?>";
     if (const char* p = strstr(r, "fade="))
         if (!GetValue_Vec2f(p, fade)) throw "fade=<value?>";
+    if (wait < 0 || time < 0) qxfault_Report(qxfault_RANGE, "CEventMgr()\nwait= and time= take 0 seconds or more: %s", r);
+    if (repeat < 0) qxfault_Report(qxfault_RANGE, "CEventMgr()\nrepeat= takes 0 or more: %s", r);
 
     sEvent* e = new sEvent;
     e->message = strdup(msg);
@@ -133,6 +138,8 @@ void CEventMgr::MessageAdd(const char* r) {
     e->fadeto = fade.y;
     e->fadevalue = fade.y;
     e->toggle = toggle;
+    e->from = qxfault_origin;
+    qxfault_Deferred(e->message);
     e->fadestep = time > 0 ? (fade.y - fade.x) * (1.0f / time) : 0.0f;
     if (toggle && time > 0) {
         // The first fade runs the other way; the value still equals the
@@ -176,11 +183,14 @@ void CEventMgr::MessageClear(const char* r) {
     while (m_events.Count() > 0) delete_event(m_events.GetBack());
 }
 
-void CEventMgr::collect(char* text) {
+void CEventMgr::collect(char* text, const qxfault_sORIGIN& from) {
     if (!text) return;
     int n = m_outbox.Count();
     m_outbox.PutBack(text);
-    if (m_outbox.Count() == n) free(text);
+    if (m_outbox.Count() == n)
+        free(text);
+    else
+        m_outbox_from.push_back(from);
 }
 
 void CEventMgr::Action(float dt) {
@@ -201,12 +211,12 @@ void CEventMgr::Action(float dt) {
             if (len >= 0) {
                 char* text = (char*)malloc((size_t)len + 1);
                 if (text) snprintf(text, (size_t)len + 1, "%s=%f", e->message, e->fadevalue);
-                collect(text);
+                collect(text, e->from);
             }
         }
         bool keep = true;
         if (e->countdown <= 0) {
-            if (e->fadestep == 0) collect(strdup(e->message));
+            if (e->fadestep == 0) collect(strdup(e->message), e->from);
             if (e->period > 0) {
                 e->countdown += e->period;
                 if (e->toggle) {
@@ -232,8 +242,13 @@ void CEventMgr::Action(float dt) {
     m_events.Swap();
     while (m_outbox.Count() > 0) {
         char* text = m_outbox.GetBack();
+        qxfault_sORIGIN from = {nullptr, 0};
+        if (!m_outbox_from.empty()) {
+            from = m_outbox_from.back();
+            m_outbox_from.pop_back();
+        }
         if (!text) continue;
-        CRoot::PostMsg(text);
+        CRoot::PostMsg(text, from);
         free(text);
     }
 }

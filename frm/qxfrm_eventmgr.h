@@ -9,7 +9,10 @@
 // adds or deletes events finds the list in a consistent state.
 #pragma once
 
+#include <vector>
+
 #include "frm/qxfrm_actor.h"
+#include "sys/qxfault.h"
 #include "util/queue.h"
 
 struct sEvent {
@@ -22,6 +25,7 @@ struct sEvent {
     float fadestep = 0;   // per second; 0 when the event does not fade
     float fadevalue = 0;  // the value sent; fadeto while no fade runs
     bool toggle = false;
+    qxfault_sORIGIN from = {nullptr, 0};  // the script line that added it
 };
 
 class CEventMgr : public CActor {
@@ -43,8 +47,9 @@ public:
 
     queue<sEvent> m_events;
     queue<char> m_outbox;
+    std::vector<qxfault_sORIGIN> m_outbox_from;  // beside m_outbox, entry for entry
 
 private:
     void command(const char* r, const char* msg);
-    void collect(char* text);
+    void collect(char* text, const qxfault_sORIGIN& from);
 };

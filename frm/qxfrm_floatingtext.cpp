@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 CLayerFloatingText::CLayerFloatingText() {
@@ -37,7 +38,7 @@ void CLayerFloatingText::TakeText(char* text) {
 void CLayerFloatingText::LoadFont(const char* key) {
     char* name = nullptr;
     if (!GetValue_STR(key, &name)) {
-        CDebug::__nil__("CLayerFloatingText(%s)\nError:\n%s", m_name, key);
+        qxfault_Report(qxfault_VALUE, "CLayerFloatingText(%s)\nError:\n%s", m_name, key);
         return;
     }
     free(m_fontname);
@@ -77,14 +78,14 @@ int CLayerFloatingText::ParseMsg(const char* key) {
     } else if (strstr(key, ".text")) {
         char* v = nullptr;
         if (!GetValue_STR(key, &v)) {
-            CDebug::__nil__("CLayerFloatingText(%s)\nError:\n%s", m_name, key);
+            qxfault_Report(qxfault_VALUE, "CLayerFloatingText(%s)\nError:\n%s", m_name, key);
             return 1;
         }
         if (m_uppercase) ToUpper(v);
         TakeText(v);
         m_ready = true;
     } else {
-        CDebug::__nil__("CLayerFloatingText(%s)\nError:\n%s", m_name, key);
+        qxfault_Report(qxfault_VALUE, "CLayerFloatingText(%s)\nError:\n%s", m_name, key);
         return 0;
     }
     return 1;

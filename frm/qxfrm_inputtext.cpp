@@ -11,6 +11,7 @@
 #include "frm/qxfrm_root.h"
 #include "input/qxinput.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 namespace {
@@ -23,7 +24,7 @@ CLayerInputText::~CLayerInputText() {
     free(m_default);
 }
 
-void CLayerInputText::Error(const char* what) { CDebug::__nil__("CLayerInputText(%s)\nError:\n%s", m_name, what); }
+void CLayerInputText::Error(const char* what) { qxfault_Report(qxfault_VALUE, "CLayerInputText(%s)\nError:\n%s", m_name, what); }
 
 bool CLayerInputText::FitText(const char* text, size_t len, int capacity) {
     char* buf = (char*)calloc((size_t)capacity + 2, 1);
@@ -66,7 +67,7 @@ void CLayerInputText::SetMaxChars(const char* key) {
         m_ready = false;
         return;
     }
-    if (n > WARN_MAXCHARS) CDebug::__nil__("CLayerInputText(%s)\nWarning:\ninput_maxchars = %d", m_name, n);
+    if (n > WARN_MAXCHARS) qxfault_Report(qxfault_RANGE, "CLayerInputText(%s)\nWarning:\ninput_maxchars = %d", m_name, n);
     // The capacity changes only with its new buffer: when that cannot be
     // had, the old buffer, capacity and text stay as they were. A cursor
     // standing behind the text is not part of it.

@@ -7,6 +7,7 @@
 #include "gfx/qxgfx.h"
 #include "gfx/qxgfx_drv.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 #include "util/util.h"
 
@@ -93,13 +94,14 @@ int CLayer::Message(const char* msg) {
 
     // A block: "{key=value;key=value;..." -> ".key=value" for each piece.
     const char* p = k + 1;
-    for (;;) {
+    for (int member = 0;; member++) {
+        qxfault_CKeepOrigin keep(qxfault_BlockMember(member));
         const char* end = strchr(p, ';');
         size_t n = end ? (size_t)(end - p) : strlen(p);
         if (n == 0) break;
         char piece[PIECE_MAX + 2];
         if (n > PIECE_MAX) {
-            CDebug::__nil__("CLayer(%s)\nBlock key too long: %s", m_name, msg);
+            qxfault_Report(qxfault_SYNTAX, "CLayer(%s)\nBlock key too long: %s", m_name, msg);
             break;
         }
         piece[0] = '.';
@@ -121,25 +123,30 @@ int CLayer::SendMsg(const char* msg) {
 
 int CLayer::ParseMsg(const char* key) {
     if (parse_shared(key)) return 1;
-    CDebug::__nil__("CLayer(%s)\nUnknown key: %s", m_name, key);
+    qxfault_Report(qxfault_UNKNOWN, "CLayer(%s)\nUnknown key: %s", m_name, key);
     return 0;
+}
+
+void CLayer::bad_value(const char* key) {
+    qxfault_Report(qxfault_VALUE, "CLayer(%s)\nvalue cannot be read: %s", m_name, key);
 }
 
 int CLayer::parse_shared(const char* key) {
     if (key_is(key, ".visible")) {
-        GetValue_BOOL(key, m_visible);
+        if (!GetValue_BOOL(key, m_visible)) bad_value(key);
     } else if (key_is(key, ".xypos")) {
-        GetValue_Vec2f(key, m_pos);
+        if (!GetValue_Vec2f(key, m_pos)) bad_value(key);
         last_position = m_pos;
     } else if (key_is(key, ".xpos")) {
-        GetValue_FLOAT(key, m_pos.x);
+        if (!GetValue_FLOAT(key, m_pos.x)) bad_value(key);
         last_position = m_pos;
     } else if (key_is(key, ".ypos")) {
-        GetValue_FLOAT(key, m_pos.y);
+        if (!GetValue_FLOAT(key, m_pos.y)) bad_value(key);
         last_position = m_pos;
     } else if (key_is(key, ".offset")) {
         qx3d::CVec2<float> d(0, 0);
         if (GetValue_Vec2f(key, d)) m_pos = d + last_position;
+        else bad_value(key);
         last_position = m_pos;
     } else if (key_is(key, ".cliprect")) {
         if (GetValue_RECT(key, m_cliprect)) {
@@ -148,18 +155,22 @@ int CLayer::parse_shared(const char* key) {
             int* v[] = {&m_cliprect.left, &m_cliprect.top, &m_cliprect.right, &m_cliprect.bottom};
             for (int* p : v) *p = qxfrm_ClampCoord((float)*p);
             m_clip = !(m_cliprect.left == m_cliprect.right || m_cliprect.top == m_cliprect.bottom);
+        } else {
+            bad_value(key);
         }
     } else if (key_is(key, ".blitfx.angle")) {
-        GetValue_FLOAT(key + 8, m_blitfx.angle);
+        if (!GetValue_FLOAT(key + 8, m_blitfx.angle)) bad_value(key);
     } else if (key_is(key, ".blitfx.scale_x")) {
-        GetValue_FLOAT(key + 8, m_scale.x);
+        if (!GetValue_FLOAT(key + 8, m_scale.x)) bad_value(key);
     } else if (key_is(key, ".blitfx.scale_y")) {
-        GetValue_FLOAT(key + 8, m_scale.y);
+        if (!GetValue_FLOAT(key + 8, m_scale.y)) bad_value(key);
     } else if (strncmp(key, ".blitfx.fixalpha", 15) == 0) {
-        GetValue_FLOAT(key + 8, m_blitfx.fixalpha);
+        if (GetValue_FLOAT(key + 8, m_blitfx.fixalpha) && (m_blitfx.fixalpha < 0 || m_blitfx.fixalpha > 1))
+            qxfault_Report(qxfault_RANGE, "CLayer(%s)\nblitfx.fixalpha takes 0 to 1: %s", m_name, key);
     } else if (key_is(key, ".blitfx.color")) {
         unsigned int c;
         if (GetValue_COLOR(key + 8, c)) m_blitfx.color = c;
+        else bad_value(key);
     } else if (key_is(key, ".blitflag")) {
         parse_blitflag(key);
     } else if (key_is(key, ".setparent")) {
@@ -179,25 +190,26 @@ void CLayer::parse_blitflag(const char* key) {
     } else {
         m_blitflags = qxfrm_BlitFlagsByName(key);
     }
-    if (m_blitflags == 0) CDebug::__nil__("CLayer(%s)\nInvalid blitflag: %s", m_name, key);
+    if (m_blitflags == 0) qxfault_Report(qxfault_VALUE, "CLayer(%s)\nInvalid blitflag: %s", m_name, key);
 }
 
 void CLayer::parse_setparent(const char* key) {
     char name[PIECE_MAX + 1];
     if (!GetValue_STR(key, name, PIECE_MAX)) {
-        CDebug::__nil__("CLayer(%s)\nInvalid arguments: %s", m_name, key);
+        qxfault_Report(qxfault_VALUE, "CLayer(%s)\nInvalid arguments: %s", m_name, key);
         return;
     }
     CRoot* root = static_cast<CRoot*>(CActor::gl_root);
     CActor* parent = root ? root->FindActor(name) : nullptr;
     if (!parent) {
-        CDebug::__nil__("CLayer(%s)\nParent not found: %s", m_name, name);
+        qxfault_Report(qxfault_UNKNOWN, "CLayer(%s)\nParent not found: %s", m_name, name);
         return;
     }
     SetParent(parent);
 }
 
 void CLayer::parse_script(const char* key) {
+    m_skript_from = qxfault_origin;
     char value[PIECE_MAX + 1];
     const char* parse = strstr(key, "parse=");
     try {
@@ -207,7 +219,7 @@ void CLayer::parse_script(const char* key) {
             ParseSkriptFile(value);
         }
     } catch (const char* e) {
-        CDebug::__nil__("CLayer(%s)\nParseScriptFile(%s) Error:\n%s", m_name, value, e);
+        qxfault_Report(qxfault_SYNTAX, "CLayer(%s)\nParseScriptFile(%s) Error:\n%s", m_name, value, e);
     }
 }
 
@@ -381,22 +393,22 @@ void CLayerFactory::CreateNewLayer(const char* msg) {
     } catch (const char*) {
     }
     if (!name[0]) {
-        CDebug::__nil__("CreateNewLayer()\nError: invalid values: %s\n", msg);
+        qxfault_Report(qxfault_SYNTAX, "CreateNewLayer()\nError: invalid values: %s\n", msg);
         return;
     }
     char cls[PIECE_MAX + 1];
     if (!GetValue_STR(cls_item, cls, PIECE_MAX)) {
-        CDebug::__nil__("CreateNewLayer(%s)\nError: Missing classname\n", name);
+        qxfault_Report(qxfault_SYNTAX, "CreateNewLayer(%s)\nError: Missing classname\n", name);
         return;
     }
     int z;
     if (!GetValue_INT(z_item, z)) {
-        CDebug::__nil__("CreateNewLayer(%s)\nError: Missing zorder\n", name);
+        qxfault_Report(qxfault_SYNTAX, "CreateNewLayer(%s)\nError: Missing zorder\n", name);
         return;
     }
     CLayer* l = CreateAddLayer(cls);
     if (!l) {
-        CDebug::__nil__("CreateNewLayer(%s)\nError: Class %s not found\n", name, cls);
+        qxfault_Report(qxfault_UNKNOWN, "CreateNewLayer(%s)\nError: Class %s not found\n", name, cls);
         return;
     }
     l->SetZOrder(z);
@@ -419,7 +431,7 @@ void CLayerFactory::DeleteLayer(const char* msg) {
     }
     CLayer* l = FindLayer(name);
     if (!l) {
-        CDebug::__nil__("DeleteLayer::layer %s not found\n", name);
+        qxfault_Report(qxfault_UNKNOWN, "DeleteLayer::layer %s not found\n", name);
         return;
     }
     while (l) {

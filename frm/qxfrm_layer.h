@@ -70,6 +70,7 @@ public:
     static qx3d::CVec2<float> last_position;
 
 private:
+    void bad_value(const char* key);
     int parse_shared(const char* key);
     void parse_blitflag(const char* key);
     void parse_setparent(const char* key);

@@ -9,6 +9,7 @@
 #include "gfx/qxgfx.h"
 #include "gfx/qxgfx_drv.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 // ---------------------------------------------------------------- helpers
@@ -65,7 +66,7 @@ void qxfrm_picture::ApplyHotSpot(int gfx, const qx3d::CVec2<float>& hotxy) {
 }
 
 void qxfrm_picture::ReportNotFound(const char* source, int line, const char* file) {
-    CDebug::DisplayMsgBox("%s@%d\nfile not found:\n\"%s\"\n", source, line, qxfile_GetFullPath(file));
+    qxgfx_ReportLoadFault(source, line, file);
 }
 
 // ---------------------------------------------------------------- image
@@ -92,7 +93,7 @@ bool CLayerImage::CoversFrame(int dest) const {
     return PlainOverDisplay(dest, e.origin_x, e.origin_y, s->width, s->height);
 }
 
-void CLayerImage::Error(const char* key) { CDebug::__nil__("CLayerImage(%s)\nError:\n%s", m_name, key); }
+void CLayerImage::Error(const char* key) { qxfault_Report(qxfault_VALUE, "CLayerImage(%s)\nError:\n%s", m_name, key); }
 
 int CLayerImage::ParseMsg(const char* key) {
     if (strstr(key, ".hotxy")) {

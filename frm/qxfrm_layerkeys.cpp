@@ -7,6 +7,7 @@
 #include "frm/qxfrm_root.h"
 #include "input/qxinput.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 namespace {
@@ -56,6 +57,8 @@ bool CLayerKeys::bind_line(char* line) {
     if (slot == MAX_BINDINGS) return false;
     m_codes[slot] = code;
     memcpy(m_messages[slot], msg, len + 1);
+    m_from[slot] = qxfault_origin;
+    qxfault_Deferred(m_messages[slot]);
     if (slot == m_count) m_count++;
     return true;
 }
@@ -68,7 +71,7 @@ int CLayerKeys::ParseMsg(const char* key) {
         m_count = 0;
     else
         return CLayer::ParseMsg(key);  // the keys every layer has
-    if (!ok) CDebug::__nil__("CLayerKeys(%s)\nError:\n%s", m_name, key);
+    if (!ok) qxfault_Report(qxfault_VALUE, "CLayerKeys(%s)\nError:\n%s", m_name, key);
     return 1;
 }
 
@@ -76,6 +79,6 @@ void CLayerKeys::Action(float dt) {
     CActor::Action(dt);
     for (int i = 0; i < m_count; i++) {
         qxinput_sEVENT* e = qxinput_GetState(m_codes[i], "Keyboard");
-        if (e && (e->state & 3) == 1) CRoot::PostMsg(m_messages[i]);
+        if (e && (e->state & 3) == 1) CRoot::PostMsg(m_messages[i], m_from[i]);
     }
 }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "frm/qxfrm_layer.h"
+#include "sys/qxfault.h"
 
 class CLayerKeys : public CLayer {
 public:
@@ -39,6 +40,7 @@ public:
     int m_count = 0;
     int m_codes[MAX_BINDINGS] = {};
     char m_messages[MAX_BINDINGS][MSG_LEN] = {};
+    qxfault_sORIGIN m_from[MAX_BINDINGS] = {};  // the script lines of the bindings
 
 private:
     bool bind(const char* value);

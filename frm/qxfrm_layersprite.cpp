@@ -7,6 +7,7 @@
 #include "frm/qxfrm_layerimage.h"
 #include "gfx/qxgfx.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 CLayerSprite::~CLayerSprite() {
@@ -52,7 +53,7 @@ void CLayerSprite::Draw(int dest) {
     DrawClipped(x, y, [&](int px, int py) { qxgfx_BLIT(dest, m_gfx, px, py, frame, m_blitflags, &m_blitfx); });
 }
 
-void CLayerSprite::Error(const char* key) { CDebug::__nil__("CLayerSprite(%s)\nError:\n%s", m_name, key); }
+void CLayerSprite::Error(const char* key) { qxfault_Report(qxfault_VALUE, "CLayerSprite(%s)\nError:\n%s", m_name, key); }
 
 int CLayerSprite::ParseMsg(const char* key) {
     if (strstr(key, ".hotxy")) {

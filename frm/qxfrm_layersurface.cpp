@@ -7,6 +7,7 @@
 #include "frm/qxfrm_layerimage.h"
 #include "gfx/qxgfx.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 CLayerSurface::CLayerSurface() { m_rect = _RECT{0, 0, qxgfx_displaywidth, qxgfx_displayheight}; }
@@ -39,6 +40,6 @@ int CLayerSurface::ParseMsg(const char* key) {
     } else {
         ok = false;
     }
-    if (!ok) CDebug::__nil__("CLayerSurface(%s)\nError:\n%s", m_name, key);
+    if (!ok) qxfault_Report(qxfault_VALUE, "CLayerSurface(%s)\nError:\n%s", m_name, key);
     return 1;
 }

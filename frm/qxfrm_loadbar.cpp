@@ -10,6 +10,7 @@
 #include "input/qxinput.h"
 #include "sound/qxsound.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 CLayerLoadBar::~CLayerLoadBar() { RemoveHook(); }
@@ -49,12 +50,12 @@ int CLayerLoadBar::ParseMsg(const char* key) {
         if (GetValue_INT(key, m_totalfiles))
             m_byfiles = true;
         else
-            CDebug::__nil__("CLayerImage(%s)\nError:\n%s", m_name, key);
+            qxfault_Report(qxfault_VALUE, "CLayerImage(%s)\nError:\n%s", m_name, key);
     } else if (strstr(key, ".totalbytes")) {
-        if (!GetValue_INT(key, m_totalbytes)) CDebug::__nil__("CLayerImage(%s)\nError:\n%s", m_name, key);
+        if (!GetValue_INT(key, m_totalbytes)) qxfault_Report(qxfault_VALUE, "CLayerImage(%s)\nError:\n%s", m_name, key);
     } else if (strstr(key, ".blocksize")) {
         if (!GetValue_INT(key, m_blocksize)) {
-            CDebug::__nil__("CLayerImage(%s)\nError:\n%s", m_name, key);
+            qxfault_Report(qxfault_VALUE, "CLayerImage(%s)\nError:\n%s", m_name, key);
             return 1;
         }
         if (m_hook) m_hook->SetBlockSize(m_blocksize);

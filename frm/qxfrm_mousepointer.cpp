@@ -10,6 +10,7 @@
 #include "gfx/qxgfx.h"
 #include "input/qxinput.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 namespace {
@@ -89,7 +90,7 @@ int CMousePointer::Message(const char* msg) {
     } else if (strstr(msg, "mouse.hoty")) {
         GetValue_INT(msg, m_pointer->m_hoty);
     } else {
-        CDebug::__nil__("CMousePointer\nError:\n%s", msg);
+        qxfault_Report(qxfault_VALUE, "CMousePointer\nError:\n%s", msg);
     }
     return 1;
 }

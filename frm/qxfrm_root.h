@@ -11,6 +11,10 @@
 #pragma once
 
 #include "frm/qxfrm_actor.h"
+#include <utility>
+#include <vector>
+
+#include "sys/qxfault.h"
 #include "util/queue.h"
 
 struct sAlias {
@@ -42,6 +46,9 @@ public:
     virtual CRoot* CreateStateByName(const char* name) { return nullptr; }
     virtual CActor* FindActor(const char* name);
     virtual void InitState(const char* name) {}
+    // False for a name that CreateStateByName does not make; the base knows
+    // no states and takes every name. Asked when a script requests a state.
+    virtual bool KnowsState(const char* name) { return true; }
     // Substitutes the variables between two delim characters in place. The
     // text's buffer holds 256 bytes: a substitution that would not fit stops
     // there and leaves that and every later reference as written (result 0).
@@ -51,6 +58,11 @@ public:
     virtual int TranslateVar(char* name) { return 0; }
 
     static void PostMsg(const char* msg);
+    // The same for a message that a script line defined earlier (a timed
+    // event, a key binding ...): from is that line, for the fault reports.
+    static void PostMsg(const char* msg, const qxfault_sORIGIN& from);
+    // Frees every queued message undelivered.
+    static void DropQueuedMessages();
     static void HighPriMsg(const char* msg);
     CRoot* GetStateObject();
 
@@ -73,6 +85,11 @@ public:
 private:
     void add_alias(const char* name, const char* value);
     void send_block(char* block);
+    void send_block_from(char* block, const std::vector<std::pair<size_t, int>>& chunks);
+    // Execute with a report when the label is not in the file (root.execute).
+    void execute_file(const char* file, const char* label, bool label_wanted);
+    // ExecuteMemory; false when the label is not found.
+    bool execute_text(char* begin, char* end, const char* label);
 };
 
 bool IsBlockStart(const char* text);

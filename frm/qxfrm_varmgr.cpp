@@ -14,6 +14,7 @@
 
 #include "frm/qxfrm_root.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "sys/qxirq.h"
 #include "util/util.h"
 
@@ -91,9 +92,9 @@ int CVarMgr::Message(const char* msg) {
         if (m_depth > MAX_DEPTH) throw "message nesting too deep";
         dispatch(msg + 7);
     } catch (const char* e) {
-        CDebug::__nil__("CVarMgr()\n%s\nMessage=%s", e, msg);
+        qxfault_Report(qxfault_SYNTAX, "CVarMgr()\n%s\nMessage=%s", e, msg);
     } catch (...) {
-        CDebug::__nil__("CVarMgr()\nException raised\nMessage=%s", msg);
+        qxfault_Report(qxfault_SYNTAX, "CVarMgr()\nException raised\nMessage=%s", msg);
     }
     return 1;
 }

@@ -8,6 +8,7 @@
 
 #include "sound/qxsound.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "util/getvalue.h"
 
 CWavePlayer::CWavePlayer() {
@@ -56,13 +57,13 @@ int CWavePlayer::Message(const char* msg) {
         if (strstr(cmd, "volume") && GetValue_FLOAT(msg, v))
             qxsound_SetMasterVolume(v, v);
         else
-            CDebug::__nil__("CWavePlayer()\nError %s", msg);
+            qxfault_Report(qxfault_VALUE, "CWavePlayer()\nError %s", msg);
     } else if (strncmp(cmd, ".enableOutput", 13) == 0) {
-        if (!GetValue_BOOL(msg, m_output)) CDebug::__nil__("CWavePlayer()\nError %s", msg);
+        if (!GetValue_BOOL(msg, m_output)) qxfault_Report(qxfault_VALUE, "CWavePlayer()\nError %s", msg);
     } else if (strncmp(cmd, ".add", 4) == 0) {
         Add(msg);
     } else {
-        CDebug::__nil__("CWavePlayer\nError:\n%s", msg);
+        qxfault_Report(qxfault_VALUE, "CWavePlayer\nError:\n%s", msg);
     }
     return 1;
 }
@@ -75,7 +76,7 @@ void CWavePlayer::Add(const char* msg) {
     const char* c = strstr(msg, "cnt=");
     const char* v = strstr(msg, "vol=");
     if (!GetValue_STR(msg, file, 255) || (a && !GetValue_STR(a, alias, 255)) || (v && !GetValue_FLOAT(v, vol))) {
-        CDebug::__nil__("CWavePlayer()\nError %s", msg);
+        qxfault_Report(qxfault_VALUE, "CWavePlayer()\nError %s", msg);
         return;
     }
     if (c) GetValue_INT(c, cnt);
@@ -109,7 +110,7 @@ void CWavePlayer::Add(const char* msg) {
 void CWavePlayer::Play(const char* alias, int loop) {
     sWave* w = FindWave(alias);
     if (!w) {
-        CDebug::__nil__("CWavePlayer()\nError wave %s not found", alias);
+        qxfault_Report(qxfault_UNKNOWN, "CWavePlayer()\nError wave %s not found", alias);
         return;
     }
     for (int i = w->count - 1; i >= 0; i--) {
@@ -132,7 +133,7 @@ void CWavePlayer::Play(const char* alias, int loop) {
 void CWavePlayer::Stop(const char* alias) {
     sWave* w = FindWave(alias);
     if (!w) {
-        CDebug::__nil__("CWavePlayer()\nError wave %s not found", alias);
+        qxfault_Report(qxfault_UNKNOWN, "CWavePlayer()\nError wave %s not found", alias);
         return;
     }
     for (int i = w->count - 1; i >= 0; i--) qxsound_Stop(w->channels[i]);

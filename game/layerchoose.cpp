@@ -10,6 +10,7 @@
 #include "gfx/qxgfx.h"
 #include "input/qxinput.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "sys/qxirq.h"
 #include "util/getvalue.h"
 
@@ -159,9 +160,9 @@ int CLayerChoose::ParseMsg(const char* msg) {
     } else if (strstr(msg, ".block")) {
         ParseBlockKey(msg, m_shapes, CBlock::SHAPES, "CLayerChoose");
     } else if (strstr(msg, ".paralax_factor")) {
-        if (!GetValue_FLOAT(msg, m_paralax)) CDebug::__nil__("CLayerChoose\ninvalid value: %s", msg);
+        if (!GetValue_FLOAT(msg, m_paralax)) qxfault_Report(qxfault_VALUE, "CLayerChoose\ninvalid value: %s", msg);
     } else {
-        CDebug::__nil__("CLayerChoose(%s)\nunknown key: %s", m_name, msg);
+        qxfault_Report(qxfault_UNKNOWN, "CLayerChoose(%s)\nunknown key: %s", m_name, msg);
     }
     return 1;
 }

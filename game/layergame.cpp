@@ -16,6 +16,7 @@
 #include "gfx/qxgfx.h"
 #include "input/qxinput.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "sys/qxirq.h"
 #include "util/getvalue.h"
 
@@ -202,7 +203,7 @@ void ParseMapRow(const char* msg, int& linecount) {
     char buf[CBlock::COLS + 1];
     memset(buf, 0, sizeof buf);
     if (!GetValue_STR(msg, buf, CBlock::COLS)) {
-        CDebug::__nil__("playfield\ninvalid map row: %s", msg);
+        qxfault_Report(qxfault_VALUE, "playfield\ninvalid map row: %s", msg);
         return;
     }
     // A short row is padded with empty cells, so no cell keeps stale content.
@@ -221,7 +222,7 @@ void ParseBlockKey(const char* msg, CBlock* const* shapes, int count, const char
     int n = 0;
     if (!key || sscanf(key, ".block%d", &n) != 1 || n < 1 || n > CBlock::SHAPES || n > count || !gfx ||
         !shapes[n - 1]) {
-        CDebug::__nil__("%s\ninvalid block key: %s", owner, msg);
+        qxfault_Report(qxfault_VALUE, "%s\ninvalid block key: %s", owner, msg);
         return;
     }
     shapes[n - 1]->ParseMsg(gfx);
@@ -720,19 +721,19 @@ int CLayerGame::ParseMsg(const char* msg) {
     } else if (strstr(msg, ".block")) {
         ParseBlockKey(msg, shapes, m_shapes.Count(), "CLayerGame");
     } else if (strstr(msg, ".paralax_factor")) {
-        if (!GetValue_FLOAT(msg, m_paralax)) CDebug::__nil__("CLayerGame\ninvalid value: %s", msg);
+        if (!GetValue_FLOAT(msg, m_paralax)) qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
     } else if (strstr(msg, ".move_speed")) {
-        if (!GetValue_FLOAT(msg, move_speed)) CDebug::__nil__("CLayerGame\ninvalid value: %s", msg);
+        if (!GetValue_FLOAT(msg, move_speed)) qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
     } else if (strstr(msg, ".lines")) {
         int n;
         if (GetValue_INT(msg, n)) {
             m_linestarget = n;
             m_linesleft = n;
         } else {
-            CDebug::__nil__("CLayerGame\ninvalid value: %s", msg);
+            qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
         }
     } else {
-        CDebug::__nil__("CLayerGame(%s)\nunknown key: %s", m_name, msg);
+        qxfault_Report(qxfault_UNKNOWN, "CLayerGame(%s)\nunknown key: %s", m_name, msg);
     }
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "file/qxfile.h"
 #include "game/layerchoose.h"
 #include "game/layergame.h"
+#include "game/zq58_states.h"
 #include "gfx/qxgfx.h"
 #include "gfx/qxgfx_font.h"
 #include "input/qxinput.h"
@@ -71,11 +72,11 @@ CRoot* CRoot_ZQ58::CreateStateByName(const char* name) {
 CActor* CRoot_ZQ58::FindActor(const char* name) { return m_factory.FindLayer(name); }
 
 void CRoot_ZQ58::InitState(const char* name) {
-    qxfile_SetCurDir(qxfile_GetPath(qxfile_PATH_BASE));
-    qxfile_SetCurDir("gp2x-data/");
-    qxfile_SetCurDir(name);
-    Execute("state.cfg", nullptr);
+    zq58_EnterStateFolder(name);
+    Execute(zq58_state_script, nullptr);
 }
+
+bool CRoot_ZQ58::KnowsState(const char* name) { return zq58_IsStateName(name); }
 
 int CRoot_ZQ58::TranslateVar(char* name) { return m_varmgr.TranslateVar(name); }
 

@@ -32,6 +32,7 @@ public:
     CRoot* CreateStateByName(const char* name) override;
     CActor* FindActor(const char* name) override;
     void InitState(const char* name) override;
+    bool KnowsState(const char* name) override;
     int TranslateVar(char* name) override;
 
     CZQ58Factory m_factory;

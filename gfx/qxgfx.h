@@ -173,6 +173,13 @@ int qxgfx_CreateGfxIdx(int id, int w, int h);
 drv_sGfx* qxgfx_CreateSurface(int w, int h);
 int qxgfx_CloneGfx(int src, const char* name);
 int qxgfx_LoadGfx(const char* file, int flags);
+// Why the last picture that qxgfx_LoadGfx could not load failed.
+enum { qxgfx_LOAD_OK = 0, qxgfx_LOAD_MISSING = 1, qxgfx_LOAD_UNDECODABLE = 2 };
+extern int qxgfx_last_load_fault;
+// Writes the log line of a picture that did not load, in the form of the
+// file-not-found message: "file not found" or, for a file that is there but
+// is no picture this library reads, "not a PNG picture".
+void qxgfx_ReportLoadFault(const char* source, int line, const char* file);
 int qxgfx_LoadTileMap(const char* file, int flags);
 // Cuts tiles from an already loaded picture by a tile-map image in memory; the
 // picture's reference is left alone. Returns the number of tiles cut, or -1 when

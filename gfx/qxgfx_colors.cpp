@@ -82,13 +82,25 @@ const sColorName* const groups['Y' - 'A' + 1] = {
 
 }  // namespace
 
-unsigned int qxgfx_GetColorByName(const char* name) {
-    if (!name) return 0;
+namespace {
+const sColorName* find_color(const char* name) {
+    if (!name) return nullptr;
     unsigned char first = (unsigned char)name[0];
-    if (first < 'A' || first > 'Y') return 0;
+    if (first < 'A' || first > 'Y') return nullptr;
     const sColorName* c = groups[first - 'A'];
-    if (!c) return 0;
+    if (!c) return nullptr;
     for (; c->name; c++)
-        if (strstr(name, c->name)) return c->rgb;
-    return 0;
+        if (strstr(name, c->name)) return c;
+    return nullptr;
+}
+}  // namespace
+
+unsigned int qxgfx_GetColorByName(const char* name) {
+    const sColorName* c = find_color(name);
+    return c ? c->rgb : 0;
+}
+
+const char* qxgfx_ColorNameFound(const char* name) {
+    const sColorName* c = find_color(name);
+    return c ? c->name : nullptr;
 }

@@ -16,6 +16,7 @@
 
 #include "file/qxfile.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 
 int qxgfx_text_xpos = 0;
 int qxgfx_text_ypos = 0;
@@ -108,7 +109,7 @@ int qxgfx_LoadFont(const char* file, _font* f) {
     int size = 0;
     char* image = qxfile_LoadToMem(mapname.c_str(), &size);
     if (!image || size < 2 || read_u16((const unsigned char*)image) != 0x304D) {
-        CDebug::__nil__("qxgfx_LoadFont()::Invalid mapfile, or file not found: %s", mapname.c_str());
+        qxfault_Report(qxfault_MISSING, "qxgfx_LoadFont()::Invalid mapfile, or file not found: %s", mapname.c_str());
         free(image);
         qxgfx_ReleaseGfx(gfx);
         f->gfx = 0;

@@ -13,8 +13,11 @@
 #include "gfx/qxgfx_drv.h"
 #include "gfx/qxgfx_texture.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 
 static const uint16_t kMapMagic = 0x304D;  // "M0"
+
+int qxgfx_last_load_fault = qxgfx_LOAD_OK;
 
 static bool valid_id(int id) { return st_static_gfx && id >= 0 && id < num_static_gfx; }
 
@@ -25,10 +28,14 @@ int txReadTexture(const char* file, _texture* t) {
     if (!file || !t) return 1;
     int size = 0;
     char* mem = qxfile_LoadToMem(file, &size);
-    if (!mem) return 1;
+    if (!mem) {
+        qxgfx_last_load_fault = qxgfx_LOAD_MISSING;
+        return 1;
+    }
     qxfile_sMAPFILE view = {mem, mem + size, mem};
     int rc = drv_tex_ReadTexture(&view, t);
     free(mem);
+    if (rc != 0) qxgfx_last_load_fault = qxgfx_LOAD_UNDECODABLE;
     return rc;
 }
 
@@ -76,10 +83,14 @@ int qxgfx_LoadGfx(const char* file, int flags) {
     }
     if (flags == 2) return 0;
 
+    qxgfx_last_load_fault = qxgfx_LOAD_OK;
     qxgfx_CTexture* tex = qxgfx_loadtexture(file);
     if (!tex) {
-        CDebug::DisplayMsgBox("%s@%d\nfile not found:\n\"%s\"\n", "qxgfx", __LINE__,
-                              qxfile_GetFullPath(file));
+        if (qxgfx_last_load_fault == qxgfx_LOAD_OK) qxgfx_last_load_fault = qxgfx_LOAD_UNDECODABLE;
+        qxgfx_ReportLoadFault("qxgfx", __LINE__, file);
+        qxfault_Report(qxgfx_last_load_fault == qxgfx_LOAD_MISSING ? qxfault_MISSING : qxfault_UNDECODABLE, "%s: %s",
+                       qxgfx_last_load_fault == qxgfx_LOAD_MISSING ? "file not found" : "not a PNG picture",
+                       qxfile_GetFullPath(file));
         return 0;
     }
     int id = qxgfx_AllocGfx();
@@ -98,6 +109,11 @@ int qxgfx_LoadGfx(const char* file, int flags) {
     delete tex;
     CDebug::__nil__("loaded, id=%d refcount=%d", id, st_static_gfx[id].refcount);
     return id;
+}
+
+void qxgfx_ReportLoadFault(const char* source, int line, const char* file) {
+    const char* what = qxgfx_last_load_fault == qxgfx_LOAD_UNDECODABLE ? "not a PNG picture" : "file not found";
+    CDebug::DisplayMsgBox("%s@%d\n%s:\n\"%s\"\n", source, line, what, qxfile_GetFullPath(file ? file : ""));
 }
 
 // ---------------------------------------------------------------------------
@@ -162,7 +178,7 @@ int qxgfx_CutTileMap(int picture, const unsigned char* map, int size, int flags)
         int next = (int)(end - map) + 1;
         if (next & 1) next++;
         if (right < left || bottom < top || (int)right > pw || (int)bottom > ph) {
-            CDebug::__nil__("qxgfx_LoadTileMap(): tile outside the picture: %s", (const char*)name);
+            qxfault_Report(qxfault_VALUE, "qxgfx_LoadTileMap(): tile outside the picture: %s", (const char*)name);
             return -1;
         }
         int w = right - left, h = bottom - top;
@@ -200,7 +216,7 @@ int qxgfx_LoadTileMap(const char* file, int flags) {
     free(mem);
     free(mapname);
     if (tiles < 0) {
-        CDebug::__nil__("qxgfx_LoadTileMap()::Invalid mapfile, or file not found: %s", file);
+        qxfault_Report(qxfault_MISSING, "qxgfx_LoadTileMap()::Invalid mapfile, or file not found: %s", file);
         qxgfx_ReleaseGfx(picture);
         return 2;
     }

@@ -12,6 +12,7 @@
 #include "sound/qxsound_drv.h"
 #include "sound/qxsound_wavestream.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 
 qxsound_sSndEntry* st_static_snd = nullptr;
 int num_static_snd = 0;
@@ -135,6 +136,7 @@ int qxsound_LoadSnd(const char* file, int flags) {
         CDebug::__nil__("qxsound_LoadSound(): %s", file);
         if (qxfile_IoCtlStream(qxfile_current_stream, "OPEN", qxfile_GetRelBasePath(file)) != 0) {
             CDebug::__nil__("qxsound_LoadSound(): OPEN Error: %s", file);
+            qxfault_Report(qxfault_MISSING, "file not found: %s", qxfile_GetFullPath(file));
             return 0;
         }
         if (st_Initialized)
@@ -142,6 +144,10 @@ int qxsound_LoadSnd(const char* file, int flags) {
         else
             read_as_the_driver_would(qxfile_current_stream);
         qxfile_IoCtlStream(qxfile_current_stream, "CLOSE", nullptr);
+        if (!buffer && st_Initialized) {
+            CDebug::DisplayMsgBox("%s@%d\nnot a WAV file:\n\"%s\"\n", "qxsound", __LINE__, qxfile_GetFullPath(file));
+            qxfault_Report(qxfault_UNDECODABLE, "not a WAV file: %s", qxfile_GetFullPath(file));
+        }
     }
     if (!buffer) {
         delete stream;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "gfx/qxgfx_colors.h"
+#include "sys/qxfault.h"
 
 namespace {
 
@@ -23,6 +24,23 @@ const char* skip_space(const char* p) {
     return p;
 }
 
+// The item a report shows: the text up to the end of its value's word.
+int item_length(const char* text) {
+    const char* eq = strchr(text, '=');
+    const char* p = eq ? skip_space(eq + 1) : text;
+    while (*p && !isspace((unsigned char)*p) && *p != ';') p++;
+    return (int)(p - text);
+}
+
+// A number followed at once by more of a word ("7O", "2.5s", "10%") is read
+// without its tail: the script most likely says something else.
+void check_number_end(const char* text, int end) {
+    unsigned char c = (unsigned char)text[end];
+    if (isalnum(c) || c == '.' || c == '_' || c == '%' || c == '#')
+        qxfault_Report(qxfault_VALUE, "number with stray characters: %.*s (the engine reads only the number before \"%c\")",
+                       item_length(text), text, c);
+}
+
 void copy_cut(char* dst, const char* src, size_t n, int len) {
     if (n > (size_t)len) n = (size_t)len;
     memcpy(dst, src, n);
@@ -32,8 +50,14 @@ void copy_cut(char* dst, const char* src, size_t n, int len) {
 }  // namespace
 
 int GetValue_INT(const char* text, int& value) {
-    int v;
-    if (!text || sscanf(text, "%*[^=]%*c%d", &v) != 1) return 0;
+    int v, end = 0;
+    if (!text || sscanf(text, "%*[^=]%*c%d%n", &v, &end) != 1) return 0;
+    if (qxfault_listening) {
+        check_number_end(text, end);
+        long long wide = 0;
+        if (sscanf(text, "%*[^=]%*c%lld", &wide) == 1 && (wide > 2147483647LL || wide < -2147483647LL - 1))
+            qxfault_Report(qxfault_RANGE, "number out of range for an integer: %.*s", item_length(text), text);
+    }
     value = v;
     return 1;
 }
@@ -49,11 +73,15 @@ int GetValue_FLOAT(const char* text, float& value) {
     if (!text) return 0;
     float f;
     int i;
-    int got = sscanf(text, "%*[^=]%*c%f", &f);
+    int end = 0;
+    int got = sscanf(text, "%*[^=]%*c%f%n", &f, &end);
     if (got == 1 && std::isfinite(f)) {
+        if (qxfault_listening) check_number_end(text, end);
         value = f;
         return 1;
     }
+    if (got == 1 && qxfault_listening && !strstr(text, "INFINITE"))
+        qxfault_Report(qxfault_RANGE, "number out of range: %.*s", item_length(text), text);
     // The C library's %f also takes "inf", "nan" and overflowing numbers; the
     // scripts know no such values, and "INFINITE" must reach its own rule below.
     if (got != 1 && sscanf(text, "%*[^=]%*c%d", &i) == 1) {
@@ -174,7 +202,16 @@ int GetValue_COLOR(const char* text, unsigned int& colour) {
     if (const char* eq = strchr(text, '=')) {
         if (const char* hex = strstr(eq + 1, "0x")) {
             unsigned long v;
-            if (sscanf(hex, "%lx", &v) == 1) {
+            int end = 0;
+            if (sscanf(hex, "%lx%n", &v, &end) == 1) {
+                if (qxfault_listening) {
+                    unsigned char c = (unsigned char)hex[end];
+                    if (isalnum(c) || c == '.' || c == '_')
+                        qxfault_Report(qxfault_VALUE, "colour with stray characters: %.*s", item_length(text), text);
+                    else if (v > 0xFFFFFFul)
+                        qxfault_Report(qxfault_RANGE, "colour out of range (0x000000 to 0xFFFFFF): %.*s",
+                                       item_length(text), text);
+                }
                 colour = (unsigned int)v;
                 return 1;
             }
@@ -183,5 +220,14 @@ int GetValue_COLOR(const char* text, unsigned int& colour) {
     char name[256];
     if (!GetValue_STR(text, name, 255)) return 0;
     colour = qxgfx_GetColorByName(name);
+    if (qxfault_listening) {
+        const char* table = qxgfx_ColorNameFound(name);
+        if (!table)
+            qxfault_Report(qxfault_UNKNOWN, "unknown colour name \"%s\" (shown black; names are upper case, or write 0xRRGGBB)",
+                           name);
+        else if (strcmp(table, name) != 0)
+            qxfault_Report(qxfault_PARTIAL, "colour name \"%s\" is not in the table: taken as %s by a part of it", name,
+                           table);
+    }
     return 1;
 }

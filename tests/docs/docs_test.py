@@ -122,13 +122,15 @@ def run_examples(a):
     if r.returncode not in (0, 1):
         fail(["korvalin-check could not run (%d): %s" % (r.returncode, r.stderr)])
 
+    # Every report is "<file>[:<line>]: message" (a warning too), then the
+    # summary line.
     reports = {}
     stray = []
-    for rep in r.stderr.splitlines():
-        m = re.match(r"^(/gp2x-data/docs/line(\d+)\.cfg) \(state \w+\): (.*)$", rep)
+    for rep in r.stdout.splitlines():
+        m = re.match(r"^gp2x-data/docs/line(\d+)\.cfg(?::\d+)?: (.*)$", rep)
         if m:
-            reports.setdefault(m.group(1), []).append(m.group(3))
-        elif rep.strip():
+            reports.setdefault("/gp2x-data/docs/line%s.cfg" % m.group(1), []).append(m.group(2))
+        elif rep.strip() and not rep.startswith("korvalin-check: "):
             stray.append(rep)
     problems = []
     for name, line, must_fail, _ in examples:
@@ -144,7 +146,7 @@ def run_examples(a):
 
 # ------------------------------------------------------------ keys
 
-NOT_KEYS = re.compile(r"__nil__|DisplayMsgBox|printf|throw|report_missing|ReportNotFound|Error\(")
+NOT_KEYS = re.compile(r"__nil__|DisplayMsgBox|printf|throw|report_missing|ReportNotFound|Error\(|qxfault_Report")
 CLASS_NAME = re.compile(r"^C[A-Z][a-z]")  # a handler's own name, given to its reports
 
 

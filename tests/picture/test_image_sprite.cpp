@@ -147,6 +147,25 @@ TEST_F(PictureTest, MissingPicturesAreReportedAndDrawNothing) {
     }
 }
 
+// A file that is there but is no PNG picture (a JPEG, a text renamed .png)
+// is not reported as missing: the log says what it is.
+TEST_F(PictureTest, FilesThatAreNoPicturesAreReportedAsSuch) {
+    std::string fake = prefix + "fake.png";
+    ASSERT_TRUE(fixture::write_file(fake, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 'J', 'F', 'I', 'F', 0}));
+    for (const char* cls : {"image", "sprite"}) {
+        remove(CDebug::m_filename);
+        send(std::string("layer.create m class=") + cls + " z=0");
+        send("layer.m.gfx=" + fake);
+        std::string text = log();
+        EXPECT_NE(text.find("\nnot a PNG picture:\n\"" + std::string(qxfile_GetFullPath(fake.c_str())) + "\"\n"),
+                  std::string::npos)
+            << cls << "\n" << text;
+        EXPECT_EQ(text.find("file not found"), std::string::npos) << cls << "\n" << text;
+        EXPECT_FALSE(layer("m")->m_ready) << cls;
+        send("layer.delete m");
+    }
+}
+
 TEST_F(PictureTest, PicturesAreSharedAndReleased) {
     std::string a = solid("a.png", 4, 4, RED), b = solid("b.png", 4, 4, GREEN);
     send("layer.create i1 class=image z=0");

@@ -147,6 +147,29 @@ TEST_F(WavePlayer, MessagesItDoesNotKnowAreTakenAndReported) {
     EXPECT_EQ(wp->m_waves.Count(), 0);
 }
 
+// A file that is there but is no WAV file is not reported as missing: the
+// game's log says what it is.
+TEST_F(WavePlayer, FilesThatAreNoWavFilesAreLoggedAsSuch) {
+    write_file("notwav.wav", std::vector<uint8_t>{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0});
+    char saved[sizeof CDebug::m_filename];
+    memcpy(saved, CDebug::m_filename, sizeof saved);
+    snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "notwav.log");
+    remove("notwav.log");
+    EXPECT_EQ(wp->Message("waveplayer.add file=notwav.wav alias=n"), 1);
+    std::string log;
+    if (FILE* f = fopen("notwav.log", "rb")) {
+        char buf[512];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) log.append(buf, n);
+        fclose(f);
+    }
+    memcpy(CDebug::m_filename, saved, sizeof saved);
+    EXPECT_NE(log.find("\nnot a WAV file:\n\"" + std::string(qxfile_GetFullPath("notwav.wav")) + "\"\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(wp->FindWave("n"), nullptr);
+}
+
 class MusikPlayer : public SoundTest {
 protected:
     void SetUp() override {

@@ -1,8 +1,13 @@
 // korvalin-check: runs the game's state scripts from an archive, headless, and
-// reports what the engine would otherwise swallow: unknown keys, unreadable
-// values, missing files, failed loads, script syntax errors. The trace channel
-// (which the game discards) is caught with a sink; the file-not-found reports
-// (which the game writes to its log) are read back from a log of our own.
+// reports like a compiler what the engine would otherwise swallow: every
+// fault as "<file>:<line>: <message>", the file inside the archive and the
+// script line that caused it (for a message sent later, such as a timed event
+// or a key binding, the line that defined it), in file order, then a summary.
+// The engine tells of its faults through its fault sink (kind, file, line,
+// text); this tool adds the rules of the game's data (the layers a screen
+// needs, the playfield's keys) and checks the messages that are stored to be
+// sent later (an unknown state, file, label or layer in them) even when the
+// run never sends them.
 //
 // It plays the game's course through the scripts: start-up, choose, every
 // level with its LinesDone section until the scripts leave for choose, then
@@ -11,17 +16,25 @@
 //
 // With --state, it runs only the scripts it is given instead, each in a fresh
 // state of the given name (the variables and timed events cleared before),
-// for a few seconds of frames: the way to check one screen or one snippet.
+// for a few seconds of frames: the way to check one screen or one snippet. A
+// script in a state's folder (a level file) runs inside that state's own
+// state.cfg, as the game runs it: where state.cfg runs a file of its folder
+// through a variable (root.execute level%LEVEL%.cfg), the variable is set so
+// that it runs the given script; otherwise the script runs after state.cfg.
 //
-// Usage: korvalin-check [-v] [--shots <folder>] [--state <name> <script>]... <archive>
-//   -v: the whole trace on stderr; --shots: a PNG of every screen it passes;
-//   --state: <script> is a path inside the archive ("/gp2x-data/x/test.cfg"),
-//   run in a state called <name> ("startup" and "exit" take their keys)
-// Exit status: 0 clean, 1 reports, 2 could not run.
+// Usage: korvalin-check [-v] [--strict] [--shots <folder>] [--state <name> <script>]... <archive>
+//   -v: the whole trace on stderr; --strict: warnings fail the check too;
+//   --shots: a PNG of every screen it passes; --state: <script> is a path
+//   inside the archive ("/gp2x-data/x/test.cfg"), run in a state called
+//   <name> ("startup" and "exit" take their keys)
+// Exit status: 0 clean, 1 errors (or warnings with --strict), 2 could not run.
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,47 +51,85 @@
 #include "frm/qxfrm_root.h"
 #include "frm/qxfrm_varmgr.h"
 #include "frm/qxfrm_waveplayer.h"
+#include "game/zq58_states.h"
 #include "gfx/qxgfx.h"
 #include "input/qxinput.h"
 #include "sound/qxsound.h"
 #include "sys/qxdebug.h"
+#include "sys/qxfault.h"
 #include "sys/qxirq.h"
 #include "util/getvalue.h"
 
 namespace {
 
 bool verbose = false;
-std::string shots;                 // folder for screenshots (--shots), empty: none
-std::string where;                 // the script part now running, for reports
-std::vector<std::string> reports;  // what the checker found
+std::string shots;  // folder for screenshots (--shots), empty: none
 
-void report(const std::string& text) {
-    std::string one = where + ": " + text;
-    for (char& c : one)
-        if (c == '\n') c = ' ';
+// ------------------------------------------------------------ reports
+
+struct Found {
+    std::string file;  // inside the archive, without the leading '/'
+    int line;          // 0: about the file as a whole
+    bool warning;
+    std::string text;
+    qxfault_eKIND kind;
+};
+std::vector<Found> found;
+// The file a report without a script line is about: the script of the part
+// being checked (or the archive).
+std::string part_file;
+int missing_scripts = 0;  // script files not found so far (a level that is not there)
+
+std::string one_line(const char* text) {
+    std::string one;
+    for (const char* p = text; *p; p++) {
+        char c = *p == '\n' || *p == '\t' ? ' ' : *p;
+        if (c == ' ' && (one.empty() || one.back() == ' ')) continue;
+        one += c;
+    }
     while (!one.empty() && one.back() == ' ') one.pop_back();
-    for (const std::string& r : reports)
-        if (r == one) return;  // the same fault seen again (a level played twice, a reload)
-    reports.push_back(one);
+    return one;
 }
 
-// Trace texts that tell of a fault in the data. The engine's trace also says
-// what it loaded and cut ("loaded, id=", "Tilemap extracted"); those are not
-// reports.
-bool is_fault(const char* text) {
-    static const char* words[] = {"rror",    "not found", "nvalid",  "issing", "arning",
-                                  "failed",  "cannot",    "unknown", "Unknown", "Exception",
-                                  "too long", "too deep", "no argument", "not storable"};
-    for (const char* w : words)
-        if (strstr(text, w)) return true;
-    return false;
+void add_found(qxfault_sORIGIN where, qxfault_eKIND kind, bool warning, const char* text) {
+    Found f{where.file ? where.file : part_file, where.file ? where.line : 0, warning, one_line(text), kind};
+    if (kind == qxfault_NO_SCRIPT) missing_scripts++;
+    for (const Found& r : found)
+        if (r.file == f.file && r.line == f.line && r.text == f.text) return;  // seen again (a level played twice)
+    found.push_back(f);
 }
+
+void fault_sink(const qxfault_sFAULT* f) { add_found(f->where, f->kind, f->warning, f->text); }
+
+// A report of this tool, at the script line now running (or the part's file).
+void report(const std::string& text) { qxfault_Report(qxfault_CHECK, "%s", text.c_str()); }
 
 void trace_sink(const char* fmt, va_list args) {
+    if (!verbose) return;
     char buf[2048];
     vsnprintf(buf, sizeof buf, fmt, args);
-    if (verbose) fprintf(stderr, "trace: %s\n", buf);
-    if (is_fault(buf)) report(buf);
+    fprintf(stderr, "trace: %s\n", buf);
+}
+
+// Prints the reports grouped by file (in the order the files were met) and by
+// line; the numbers of errors and warnings.
+void print_reports(int& errors, int& warnings) {
+    std::map<std::string, int> rank;
+    for (const Found& f : found) rank.emplace(f.file, (int)rank.size());
+    std::vector<size_t> order(found.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const Found &x = found[a], &y = found[b];
+        if (rank[x.file] != rank[y.file]) return rank[x.file] < rank[y.file];
+        return (x.line ? x.line : INT_MAX) < (y.line ? y.line : INT_MAX);
+    });
+    errors = warnings = 0;
+    for (size_t i : order) {
+        const Found& f = found[i];
+        std::string at = f.line ? f.file + ":" + std::to_string(f.line) : f.file;
+        printf("%s: %s%s\n", at.c_str(), f.warning ? "warning: " : "", f.text.c_str());
+        (f.warning ? warnings : errors)++;
+    }
 }
 
 // ------------------------------------------------------------ playfields
@@ -87,13 +138,14 @@ void trace_sink(const char* fmt, va_list args) {
 // loads the block pictures, and remembers what the checks at the end need.
 struct PlayfieldCheck : CLayer {
     bool game;  // "game" (a level) or "choose" (the title screen)
+    qxfault_sORIGIN made;  // the script line that created it
     int rows = 0;
     int blocks = 0;
     bool has_lines = false;
     std::set<std::string> missing_at_creation;
     std::vector<int> gfx;
 
-    explicit PlayfieldCheck(bool is_game) : game(is_game) {
+    explicit PlayfieldCheck(bool is_game) : game(is_game), made(qxfault_origin) {
         // The game layer looks its special-cell layers up once, when it is made.
         if (game)
             for (const char* n : {"water", "fall", "fall_welle"})
@@ -101,6 +153,10 @@ struct PlayfieldCheck : CLayer {
     }
     ~PlayfieldCheck() override {
         for (int id : gfx) qxgfx_ReleaseGfx(id);
+    }
+
+    static void range(const char* msg, const char* what) {
+        qxfault_Report(qxfault_RANGE, "%s: %s", what, msg);
     }
 
     int ParseMsg(const char* msg) override {
@@ -121,15 +177,15 @@ struct PlayfieldCheck : CLayer {
             rows++;
         } else if (strstr(msg, ".block")) {
             const char* g = strstr(msg, ".gfx=");
-            if (sscanf(msg, ".block%d", &n) != 1 || n < 1 || n > 8 || !g) {
+            if (sscanf(msg, ".block%d", &n) != 1 || !g) {
                 report(std::string("block key wants .block<1..8>.gfx=<file>: ") + msg);
+            } else if (n < 1 || n > 8) {
+                range(msg, "blocks are numbered 1 to 8");
             } else if (!GetValue_STR(g, buf, 255)) {
                 report(std::string("block picture name cannot be read: ") + msg);
             } else {
-                int id = qxgfx_LoadGfx(buf, 0);
-                if (id <= 0)
-                    report(std::string("block picture does not load: ") + buf);
-                else {
+                int id = qxgfx_LoadGfx(buf, 0);  // a missing or broken picture is reported by the loader
+                if (id > 0) {
                     gfx.push_back(id);
                     if (qxgfx_GetGfxWidth(id) != 32 || qxgfx_GetGfxHeight(id) != 32)
                         report(std::string("block picture is not 32 x 32: ") + buf);
@@ -139,12 +195,14 @@ struct PlayfieldCheck : CLayer {
         } else if (strstr(msg, ".paralax_factor")) {
             if (!GetValue_FLOAT(msg, f)) report(std::string("value cannot be read: ") + msg);
         } else if (game && strstr(msg, ".move_speed")) {
-            if (!GetValue_FLOAT(msg, f) || f <= 0) report(std::string("speed must be a positive number: ") + msg);
+            if (!GetValue_FLOAT(msg, f)) report(std::string("value cannot be read: ") + msg);
+            else if (f <= 0) range(msg, "the speed must be above 0");
         } else if (game && strstr(msg, ".lines")) {
-            if (!GetValue_INT(msg, n) || n < 1) report(std::string("line target must be 1 or more: ") + msg);
+            if (!GetValue_INT(msg, n)) report(std::string("value cannot be read: ") + msg);
+            else if (n < 1) range(msg, "the line target must be 1 or more");
             has_lines = true;
         } else {
-            report(std::string("the playfield has no such key: ") + msg);
+            qxfault_Report(qxfault_UNKNOWN, "the playfield has no such key: %s", msg);
         }
         return 1;
     }
@@ -171,14 +229,41 @@ CGamevars settings;
 CWavePlayer waveplayer;
 CMusikPlayer musikplayer;
 
-std::string next_script;  // --state: the script the next state runs instead of its state.cfg
+// --state: the script the next state runs instead of its state.cfg, and
+// whether it runs inside the state's own state.cfg.
+std::string next_script;
+bool next_inside = false;
+bool next_aimed = false;  // state.cfg runs the given script itself (a variable names it)
+
+// The messages stored to be sent later in the state now checked, with the
+// lines that defined them, and the names of the layers the state has had.
+std::vector<std::pair<std::string, qxfault_sORIGIN>> deferred;
+std::set<std::string> layers_seen;
+
+void deferred_sink(const char* msg, qxfault_sORIGIN where) { deferred.emplace_back(msg, where); }
+
+// The argument of a "root." state command: the quoted text, or the rest after
+// the command word (as the root reads it).
+std::string command_argument(const std::string& msg) {
+    size_t sp = msg.find_first_of(" \t");
+    if (sp == std::string::npos) return "";
+    size_t a = msg.find_first_not_of(" \t", sp);
+    if (a == std::string::npos) return "";
+    if (msg[a] == '"') {
+        size_t q = msg.find('"', a + 1);
+        return msg.substr(a + 1, q == std::string::npos ? std::string::npos : q - a - 1);
+    }
+    return msg.substr(a);
+}
 
 struct State : CRoot {
     std::string name;
     std::string script;
+    bool inside = false;      // the script runs inside the state's state.cfg
+    bool aimed = false;       // and state.cfg runs it
     bool ran_script = false;  // root.initstate later runs the state's own script
     Factory factory;
-    explicit State(const char* n) : name(n), script(next_script) {}
+    explicit State(const char* n) : name(n), script(next_script), inside(next_inside), aimed(next_aimed) {}
 
     int Message(const char* msg) override {
         std::string prefix = name + ".";
@@ -186,9 +271,11 @@ struct State : CRoot {
             std::string key = prefix + "displaytime";
             float f;
             if (!strstr(msg, key.c_str()))
-                report(std::string("the state has no such key: ") + msg);
+                qxfault_Report(qxfault_UNKNOWN, "the state has no such key: %s", msg);
             else if (!GetValue_FLOAT(msg, f))
-                report(std::string("display time cannot be read: ") + msg);
+                qxfault_Report(qxfault_VALUE, "display time cannot be read: %s", msg);
+            else if (f < 0)
+                qxfault_Report(qxfault_RANGE, "display time below 0: %s", msg);
             return 1;
         }
         // Reached only when neither the root nor a global object took the
@@ -196,8 +283,8 @@ struct State : CRoot {
         // as it drops a key for a layer name that no layer has.
         if (strncmp(msg, "layer.", 6) == 0 && strncmp(msg + 6, "create", 6) != 0 &&
             strncmp(msg + 6, "delete", 6) != 0 && !addressed_layer(msg + 6))
-            report(std::string("no layer takes the message: ") + msg);
-        if (!factory.Message(msg)) report(std::string("no object takes the message: ") + msg);
+            qxfault_Report(qxfault_UNKNOWN, "no layer takes the message: %s", msg);
+        if (!factory.Message(msg)) qxfault_Report(qxfault_UNKNOWN, "no object takes the message: %s", msg);
         return 1;
     }
     bool addressed_layer(const char* text) {
@@ -210,32 +297,38 @@ struct State : CRoot {
     // A button asks for the variable of its own name, which it makes when
     // there is none: that question is no fault.
     int TranslateVar(char* n) override {
-        std::string name = n;
+        std::string var = n;
         if (varmgr.TranslateVar(n)) return 1;
-        if (dynamic_cast<CLayerButton*>(factory.FindLayer(name.c_str()))) return 0;
-        report("unknown variable %" + name + "% (write %% for a percent sign)");
+        if (dynamic_cast<CLayerButton*>(factory.FindLayer(var.c_str()))) return 0;
+        qxfault_Report(qxfault_UNKNOWN, "unknown variable %%%s%% (write %%%% for a percent sign)", var.c_str());
         return 0;
     }
+    bool KnowsState(const char* n) override { return zq58_IsStateName(n); }
     CRoot* CreateStateByName(const char* n) override {
-        static const char* known[] = {"startup", "choose", "levelinit", "exit"};
-        for (const char* k : known)
-            if (strcmp(n, k) == 0) return new State(n);
-        report(std::string("request of an unknown state: ") + n);
-        return nullptr;
+        // An unknown name was reported where it was requested.
+        return zq58_IsStateName(n) ? new State(n) : nullptr;
     }
     void InitState(const char* n) override {
-        qxfile_SetCurDir(qxfile_GetPath(1));
         if (!script.empty() && !ran_script) {
             ran_script = true;
-            // Relative names in the script are found beside it.
-            size_t slash = script.rfind('/');
-            if (slash != std::string::npos) qxfile_SetCurDir(script.substr(0, slash + 1).c_str());
-            Execute(script.c_str() + (slash == std::string::npos ? 0 : slash + 1), nullptr);
+            if (inside) {
+                zq58_EnterStateFolder(n);
+                Execute(zq58_state_script, nullptr);
+                if (!aimed) run_given();
+                return;
+            }
+            run_given();
             return;
         }
-        qxfile_SetCurDir("gp2x-data/");
-        qxfile_SetCurDir(n);
-        Execute("state.cfg", nullptr);
+        zq58_EnterStateFolder(n);
+        Execute(zq58_state_script, nullptr);
+    }
+    void run_given() {
+        // Relative names in the script are found beside it.
+        qxfile_SetCurDir(qxfile_GetPath(qxfile_PATH_BASE));
+        size_t slash = script.rfind('/');
+        if (slash != std::string::npos) qxfile_SetCurDir(script.substr(0, slash + 1).c_str());
+        Execute(script.c_str() + (slash == std::string::npos ? 0 : slash + 1), nullptr);
     }
     void Action(float dt) override {
         CRoot::Action(dt);
@@ -252,6 +345,86 @@ struct Root : CRoot {
 };
 
 State* current() { return static_cast<State*>(CRoot::m_current_state); }
+
+void note_layers() {
+    if (!CRoot::m_current_state) return;
+    CLayerFactory& f = current()->factory;
+    for (int i = 0; i < f.m_layers.Count(); i++)
+        if (f.m_layers[i]) layers_seen.insert(f.m_layers[i]->m_name);
+}
+
+bool layer_seen(const std::string& name) {
+    if (layers_seen.count(name)) return true;
+    if (!name.empty() && name.back() == '*') {
+        std::string prefix = name.substr(0, name.size() - 1);
+        for (const std::string& n : layers_seen)
+            if (n.compare(0, prefix.size(), prefix) == 0) return true;
+    }
+    return false;
+}
+
+// The file a "root.execute" runs, and whether it has the label, as the
+// root would find them now.
+void check_execute(const std::string& msg) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = msg.find_first_not_of(" \t", at)) != std::string::npos) {
+        size_t e = msg.find_first_of(" \t", at);
+        words.push_back(msg.substr(at, e == std::string::npos ? std::string::npos : e - at));
+        at = e;
+    }
+    if (words.size() < 2 || words[1].find('%') != std::string::npos) return;  // a variable: known only when sent
+    int size = 0;
+    char* text = qxfile_LoadToMem(words[1].c_str(), &size);
+    if (!text) {
+        qxfault_Report(qxfault_MISSING, "file not found: %s", qxfile_GetFullPath(words[1].c_str()));
+        return;
+    }
+    if (words.size() >= 3 && !strstr(text, ("@" + words[2]).c_str())) {
+        const char* path = qxfile_GetRelBasePath(words[1].c_str());
+        while (*path == '/') path++;
+        qxfault_Report(qxfault_UNKNOWN, "no label @%s in %s", words[2].c_str(), path);
+    }
+    free(text);
+}
+
+// Checks the messages the state stored to be sent later, at the lines that
+// defined them: the states, files and labels they name, and their addressee.
+void check_deferred() {
+    note_layers();
+    std::vector<std::pair<std::string, qxfault_sORIGIN>> list;
+    list.swap(deferred);
+    for (const auto& d : list) {
+        qxfault_CKeepOrigin keep(d.second);
+        const std::string& msg = d.first;
+        if (msg.compare(0, 5, "root.") == 0) {
+            std::string cmd = msg.substr(5);
+            if (cmd.find("alias") != std::string::npos || cmd.find("openurl") != std::string::npos) continue;
+            if (cmd.find("newstate") != std::string::npos || cmd.find("initstate") != std::string::npos) {
+                std::string arg = command_argument(msg);
+                if (!arg.empty() && arg.find('%') == std::string::npos && !zq58_IsStateName(arg.c_str()))
+                    qxfault_Report(qxfault_UNKNOWN, "unknown state \"%s\"", arg.c_str());
+            } else if (cmd.find("execute") != std::string::npos) {
+                check_execute(cmd);
+            }
+        } else if (msg.compare(0, 6, "layer.") == 0) {
+            std::string rest = msg.substr(6);
+            size_t e = rest.find_first_of(". \t{=");
+            std::string layer = rest.substr(0, e);
+            if (layer != "create" && layer != "delete" && layer.find('%') == std::string::npos && !layer_seen(layer))
+                qxfault_Report(qxfault_UNKNOWN, "no layer takes the message: %s", msg.c_str());
+        } else {
+            static const char* objects[] = {"eventmgr", "varmgr.", "waveplayer.", "musikplayer.", "mouse.",
+                                            "background", "startup.", "exit."};
+            bool known = false;
+            for (const char* o : objects) known = known || msg.compare(0, strlen(o), o) == 0;
+            size_t e = msg.find_first_of(" \t{.");
+            if (!known && e != std::string::npos && msg[e] != '.' && layer_seen(msg.substr(0, e))) known = true;
+            if (!known && msg.find('%') == std::string::npos)
+                qxfault_Report(qxfault_UNKNOWN, "no object takes the message: %s", msg.c_str());
+        }
+    }
+}
 
 // The names requested since the last call (most recent last), emptied.
 std::vector<std::string> take_requests() {
@@ -270,6 +443,7 @@ void run_frames(float seconds) {
         current()->Action(dt);
         current()->Draw(0);
         qxsound_Update(dt);
+        note_layers();
     }
 }
 
@@ -280,39 +454,24 @@ void shot(const std::string& name) {
     if (qxgfx_WritePNG(0, path.c_str()) != 0) fprintf(stderr, "korvalin-check: cannot write %s\n", path.c_str());
 }
 
-void enter(Root& root, const char* state, const std::string& note = "") {
-    where = std::string("gp2x-data/") + state + "/state.cfg" + note;
+void enter(Root& root, const char* state) {
+    if (CRoot::m_current_state) check_deferred();
+    deferred.clear();
+    layers_seen.clear();
+    part_file = std::string("gp2x-data/") + state + "/" + zq58_state_script;
     take_requests();
     root.SetNewState(state);
     root.GetStateObject();
+    note_layers();
 }
 
 bool file_has(const char* path, const char* text) {
     int size = 0;
     char* data = qxfile_LoadToMem(path, &size);
     if (!data) return false;
-    bool found = strstr(data, text) != nullptr;
+    bool found_text = strstr(data, text) != nullptr;
     free(data);
-    return found;
-}
-
-// The file-not-found reports the engine wrote to our log since the last call.
-void read_log_reports() {
-    static long seen = 0;
-    FILE* log = fopen(CDebug::m_filename, "r");
-    if (!log) return;
-    fseek(log, seen, SEEK_SET);
-    char line[1024];
-    std::string text;
-    while (fgets(line, sizeof line, log)) text += line;
-    seen = ftell(log);
-    fclose(log);
-    size_t at = 0;
-    while ((at = text.find("file not found", at)) != std::string::npos) {
-        size_t q1 = text.find('"', at), q2 = q1 == std::string::npos ? q1 : text.find('"', q1 + 1);
-        report("file not found: " + (q2 == std::string::npos ? std::string("?") : text.substr(q1 + 1, q2 - q1 - 1)));
-        at += 14;
-    }
+    return found_text;
 }
 
 void check_layers(const char* what, std::initializer_list<const char*> names) {
@@ -331,12 +490,14 @@ void check_playfield(bool game) {
         report(std::string(kind) + " creates no playfield layer (class \"" + (game ? "game" : "choose") + "\")");
         return;
     }
+    qxfault_CKeepOrigin keep(pf->made);
     if (pf->rows != 20) report(std::string(kind) + " sends " + std::to_string(pf->rows) + " map rows, not 20");
     for (int b = 1; b <= 8; b++)
         if (!(pf->blocks & (1 << b))) report(std::string(kind) + " gives no picture to block " + std::to_string(b));
     for (const std::string& n : pf->missing_at_creation)
         report("layer \"" + n + "\" must exist before the playfield is created");
     if (game && !pf->has_lines) report("the level sets no line target (.lines)");
+    qxfault_origin = {nullptr, 0};
     if (game)
         check_layers(kind, {"explosion", "bkgnd", "paralax_left", "time", "linesleft", "water", "fall", "fall_welle"});
     else
@@ -351,10 +512,13 @@ void check_scripts(Root& root, const std::vector<std::pair<std::string, std::str
 
 int main(int argc, char** argv) {
     const char* archive = nullptr;
+    bool strict = false;
     std::vector<std::pair<std::string, std::string>> scripts;  // --state: (state name, script)
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-v") == 0)
             verbose = true;
+        else if (strcmp(argv[i], "--strict") == 0)
+            strict = true;
         else if (strcmp(argv[i], "--shots") == 0 && i + 1 < argc)
             shots = argv[++i];
         else if (strcmp(argv[i], "--state") == 0 && i + 2 < argc) {
@@ -364,7 +528,8 @@ int main(int argc, char** argv) {
             archive = argv[i];
     }
     if (!archive) {
-        fprintf(stderr, "usage: korvalin-check [-v] [--shots <folder>] [--state <name> <script>]... <archive>\n");
+        fprintf(stderr,
+                "usage: korvalin-check [-v] [--strict] [--shots <folder>] [--state <name> <script>]... <archive>\n");
         return 2;
     }
     setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -387,8 +552,9 @@ int main(int argc, char** argv) {
         }
     }
     CDebug::SetTraceSink(trace_sink);
+    qxfault_SetSink(fault_sink, deferred_sink);
 
-    where = "start";
+    part_file = archive;
     qxirq_Init(nullptr);
     qxgfx_Init(nullptr);
     qxsound_Init(nullptr);
@@ -418,6 +584,7 @@ int main(int argc, char** argv) {
         levels = check_game(root);
     else
         check_scripts(root, scripts);
+    if (CRoot::m_current_state) check_deferred();
 
     // Leave: the state, the archive, the libraries.
     delete CRoot::m_current_state;
@@ -426,39 +593,38 @@ int main(int argc, char** argv) {
     qxfile_current_stream = 0;
     qxfile_CloseStream(stream);
 
-    // The file-not-found reports went to our log.
-    where = "load";
-    read_log_reports();
-
-    for (const std::string& r : reports) fprintf(stderr, "%s\n", r.c_str());
+    int errors = 0, warnings = 0;
+    print_reports(errors, warnings);
+    std::string counts = std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") +
+                         std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
     if (scripts.empty())
-        printf("korvalin-check: %s: %d levels played, %zu report%s\n", archive, levels, reports.size(),
-               reports.size() == 1 ? "" : "s");
+        printf("korvalin-check: %s: %d level%s played, %s\n", archive, levels, levels == 1 ? "" : "s",
+               counts.c_str());
     else
-        printf("korvalin-check: %s: %zu script%s run, %zu report%s\n", archive, scripts.size(),
-               scripts.size() == 1 ? "" : "s", reports.size(), reports.size() == 1 ? "" : "s");
+        printf("korvalin-check: %s: %zu script%s run, %s\n", archive, scripts.size(), scripts.size() == 1 ? "" : "s",
+               counts.c_str());
+    fflush(stdout);
+    qxfault_SetSink(nullptr, nullptr);
     CDebug::SetTraceSink(nullptr);
     qxinput_Exit();
     qxsound_Exit();
     qxgfx_Exit();
     qxirq_Exit();
-    return reports.empty() ? 0 : 1;
+    return errors > 0 || (strict && warnings > 0) ? 1 : 0;
 }
 
 namespace {
 
-// The game's course through its four states; the number of levels played.
+// The game's course through its states; the number of levels played.
 int check_game(Root& root) {
-    for (const char* s : {"startup", "choose", "levelinit", "exit"}) {
-        std::string path = std::string("/gp2x-data/") + s + "/state.cfg";
-        if (!file_has(path.c_str(), "")) {
-            where = "archive";
-            report("missing " + path);
-        }
+    part_file = "archive";
+    for (const char* const* s = zq58_state_names; *s; s++) {
+        std::string path = std::string("/gp2x-data/") + *s + "/" + zq58_state_script;
+        if (!file_has(path.c_str(), "")) report("missing " + path);
     }
     if (!file_has("/gp2x-data/levelinit/state.cfg", "@LinesDone")) {
-        where = "gp2x-data/levelinit/state.cfg";
-        report("no section LinesDone");
+        part_file = "gp2x-data/levelinit/state.cfg";
+        report("no section @LinesDone (the playfield runs it when a level is won)");
     }
 
     // start-up: the splash, leaving by itself (the state's display time).
@@ -474,36 +640,53 @@ int check_game(Root& root) {
     shot("choose");
 
     // The levels: each is played to its target by running LinesDone, until
-    // the scripts go back to choose (after the victory) or loop too long.
+    // the scripts go back to choose (after the victory), request a state the
+    // game does not have (reported where they do), or loop too long. A level
+    // whose scripts are not there is no level: the course ends at it.
     int levels = 0;
-    bool back_to_choose = false;
-    for (int i = 0; i < 20 && !back_to_choose; i++) {
-        enter(root, "levelinit", " (level " + std::to_string(i + 1) + ")");
+    bool back_to_choose = false, stopped = false;
+    for (int i = 0; i < 20 && !back_to_choose && !stopped; i++) {
+        int missing_before = missing_scripts;
+        enter(root, "levelinit");
+        if (missing_scripts > missing_before) {
+            stopped = true;
+            break;
+        }
         check_playfield(true);
         run_frames(0.5f);
         shot("level" + std::to_string(i + 1));
         run_frames(1.5f);
         levels++;
-        std::string label = where + " LinesDone";
-        where = label;
+        // What the level requested while it ran: the game drops an unknown
+        // name (reported where it was requested).
+        take_requests();
         current()->Execute("state.cfg", "LinesDone");
         std::vector<std::string> next;
+        bool unknown = false;  // LinesDone led to a state the game does not have
         for (int k = 0; k < 600 && next.empty(); k++) {  // up to 12 seconds
             run_frames(0.02f);
             if (k == 50) shot("level" + std::to_string(i + 1) + "-done");
-            next = take_requests();
+            for (const std::string& n : take_requests()) {
+                if (zq58_IsStateName(n.c_str()))
+                    next.push_back(n);
+                else
+                    unknown = true;
+            }
         }
         if (next.empty()) {
-            report("LinesDone requests no state within 12 seconds");
-            break;
+            if (!unknown) report("LinesDone requests no state within 12 seconds");
+            stopped = true;
+        } else if (next.back() == "choose") {
+            back_to_choose = true;
+        } else if (next.back() != "levelinit") {
+            report("LinesDone requests \"" + next.back() + "\"");
+            stopped = true;
         }
-        if (next.back() == "choose") back_to_choose = true;
-        else if (next.back() != "levelinit") report("LinesDone requests \"" + next.back() + "\"");
     }
-    where = "game";
-    if (!back_to_choose) report("the levels never lead back to the title screen");
+    part_file = "gp2x-data/levelinit/state.cfg";
+    if (!back_to_choose && !stopped) report("the levels never lead back to the title screen");
     for (const char* alias : {"move", "turn", "drop", "setblock", "destroyline", "gameover"})
-        if (!waveplayer.FindWave(alias)) report(std::string("no wave-player alias \"") + alias + "\"");
+        if (!waveplayer.FindWave(alias)) report(std::string("no wave-player alias \"") + alias + "\" (the playfield plays it)");
 
     enter(root, "exit");
     run_frames(1.0f);
@@ -512,39 +695,96 @@ int check_game(Root& root) {
     return levels;
 }
 
+// The variable that makes a line "root.execute <pattern>" of the state's
+// script run the given file: "level%LEVEL%.cfg" and "level9.cfg" give LEVEL=9.
+bool aim_state_script(const char* state, const std::string& script) {
+    std::string folder = std::string("/gp2x-data/") + state + "/";
+    std::string file = script.substr(script.rfind('/') + 1);
+    int size = 0;
+    char* text = qxfile_LoadToMem((folder + zq58_state_script).c_str(), &size);
+    if (!text) return false;
+    bool aimed = false;
+    for (const char* p = text; (p = strstr(p, "root.execute")) != nullptr; p += 12) {
+        char pattern[256];
+        if (sscanf(p + 12, " %255s", pattern) != 1) continue;
+        const char* open = strchr(pattern, '%');
+        const char* close = open ? strchr(open + 1, '%') : nullptr;
+        if (!close) continue;
+        std::string head(pattern, (size_t)(open - pattern)), tail(close + 1), var(open + 1, (size_t)(close - open - 1));
+        if (file.size() <= head.size() + tail.size() || file.compare(0, head.size(), head) != 0 ||
+            file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        std::string value = file.substr(head.size(), file.size() - head.size() - tail.size());
+        varmgr.Message(("varmgr." + var + "=" + value).c_str());
+        aimed = true;
+        break;
+    }
+    free(text);
+    return aimed;
+}
+
 // --state: every script in a fresh state of its own, after the variables,
 // timed events and waiting messages of the one before are cleared; its state
 // requests are checked (an unknown name is reported), not followed.
 void check_scripts(Root& root, const std::vector<std::pair<std::string, std::string>>& scripts) {
-    static const char* known[] = {"startup", "choose", "levelinit", "exit"};
     for (const auto& s : scripts) {
+        if (CRoot::m_current_state) check_deferred();
+        deferred.clear();
+        layers_seen.clear();
         // Nothing of the script before reaches this one: no variable, no
         // timed event, no message still waiting for delivery.
         varmgr.Message("varmgr.clear");
         eventmgr.Message("eventmgr.clear");
-        while (char* m = CRoot::m_msg_queue.GetFront()) free(m);
+        CRoot::DropQueuedMessages();
+        std::string path = s.second;
+        while (!path.empty() && path[0] == '/') path.erase(0, 1);
+        part_file = path;
+        const char* home = zq58_StateOfScript(s.second.c_str());
         next_script = s.second;
-        std::string label = s.second + " (state " + s.first + ")";
-        where = label;
+        next_inside = home && s.first == home && s.second.substr(s.second.rfind('/') + 1) != zq58_state_script;
+        if (next_inside) {
+            // As in the game, the states before it have run their scripts:
+            // the variables and sounds they set are there.
+            for (const char* const* n = zq58_state_names; *n && strcmp(*n, home) != 0; n++) {
+                bool inside = next_inside;
+                next_inside = false;
+                std::string given = next_script;
+                next_script.clear();
+                enter(root, *n);
+                next_script = given;
+                next_inside = inside;
+            }
+            if (CRoot::m_current_state) check_deferred();
+            deferred.clear();
+            layers_seen.clear();
+            eventmgr.Message("eventmgr.clear");
+            CRoot::DropQueuedMessages();
+            part_file = path;
+            next_aimed = aim_state_script(home, s.second);
+        }
         take_requests();
         root.SetNewState(s.first.c_str());
         root.GetStateObject();
         next_script.clear();
+        next_inside = false;
+        next_aimed = false;
         if (!CRoot::m_current_state || current()->script != s.second) {
-            report("the state cannot be made");
+            report("the state \"" + s.first + "\" cannot be made");
             continue;
+        }
+        note_layers();
+        if (current()->inside) {
+            // A level file: the playfield it makes is checked as the game's course does.
+            bool has_playfield = false;
+            for (int i = 0; i < current()->factory.m_layers.Count(); i++)
+                has_playfield = has_playfield || dynamic_cast<PlayfieldCheck*>(current()->factory.m_layers[i]);
+            if (has_playfield) check_playfield(s.first != "choose");
         }
         for (int k = 0; k < 150; k++) {  // three seconds
             run_frames(0.02f);
-            for (const std::string& n : take_requests()) {
-                bool ok = false;
-                for (const char* kn : known) ok = ok || n == kn;
-                if (!ok) report("request of an unknown state: " + n);
-            }
+            take_requests();  // an unknown name was reported where it was requested
         }
         shot(s.second.substr(s.second.rfind('/') + 1));
-        where = label;
-        read_log_reports();
     }
 }
 
