@@ -115,18 +115,20 @@ bench: deps-test
 	  echo "no ARM cross compiler or qemu-arm: the ARM frame benchmark (make bench-arm) is left out"; \
 	fi
 
-# The frame cost on the handheld's processor: the host-platform program built
-# for ARM (make arm) runs recorded games under qemu-arm -cpu arm926 with our
-# instruction-counting plugin (bench/arm/); prints the ARM instructions per
-# steady frame of every state, of the state switches and of the start, and a
-# profile by function. A profile of any replay:
-#   bench/arm/run_bench.sh build-arm/host build-arm/sysroot build build-bench/arm <replay>
-# It builds only what it runs: the archive and its tool here, the ARM program.
+# The frame cost on the handheld's processor, in the estimated cycles of an
+# ARM920T: the console program that make dist ships (build-arm/handheld), then
+# the host-platform program, run recorded games under qemu-arm -cpu arm926 with
+# our cycle-model plugin (bench/arm/README.md); prints per state the median,
+# p99 and maximum frame, the audio thread and the sum a second, the switches
+# and the start, and a profile by function. A profile of any replay:
+#   bench/arm/run_bench.sh build-arm/handheld build-arm/sysroot build build-bench/arm <replay>
+# It builds only what it runs: the archive and its tool here, the two ARM programs.
 bench-arm: deps-arm
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TESTS=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target korvalin_daz daz
 	drv/handheld/build.sh $(BUILD) $(ARM_BUILD) $(JOBS) korvalin
-	bench/arm/run_bench.sh $(ARM_BUILD)/host $(ARM_BUILD)/sysroot $(BUILD) $(BENCH_BUILD)/arm
+	bench/arm/run_bench.sh $(ARM_BUILD)/handheld $(ARM_BUILD)/sysroot $(BUILD) $(BENCH_BUILD)/arm
+	QX_PLUGIN_HEADER=$(abspath $(BENCH_BUILD))/arm/qemu bench/arm/run_bench.sh $(ARM_BUILD)/host $(ARM_BUILD)/sysroot $(BUILD) $(BENCH_BUILD)/arm-host
 
 # The Windows program alone (cross-compiled with mingw-w64, packages in
 # deps/desktop/; fails without the cross compiler), and its test under Wine

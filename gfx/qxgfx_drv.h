@@ -44,6 +44,10 @@ int drv_gfx_SetDisplayMode(int w, int h, int bpp, bool fullscreen, int refresh);
 void drv_gfx_ReleaseMode();
 int drv_gfx_FlipScreen(void* back, bool wait);
 void drv_gfx_WaitVBI();
+// The screen's own pixels when the library can draw its back buffer straight
+// into them (w x h pixels of its format, rows `*pitch` bytes apart), so that a
+// flip copies nothing; null where the back buffer is heap memory of its own.
+unsigned char* drv_gfx_ScreenPixels(int w, int h, int* pitch);
 
 // Buffer half: plain heap memory (drv/handheld/drv_gfxbuf.cpp, shared by every platform).
 drv_sGfx* drv_gfx_CreateGfx(int w, int h);

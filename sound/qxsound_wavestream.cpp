@@ -1,8 +1,10 @@
 // Ogg Vorbis music streamed through a ring of two halves. The mixer loops over the
-// ring while Update refills the half the play position has just left. When the
-// file ends, the ring is switched to play once: it plays what was decoded, then
-// silence to the end of the ring, and stops; a looping music is then started again
-// from the beginning by the next Update.
+// ring while each Update decodes, outside the audio lock, about what was played
+// since the last one into the part of the ring behind the play position, so
+// that the ring stays nearly a whole ring ahead and no frame decodes much. When
+// the file ends, the ring gets silence up to its next end and is switched to
+// play once: it plays what was decoded, then that silence, and stops; a looping
+// music is then started again from the beginning by the next Update.
 #include "sound/qxsound_wavestream.h"
 
 #include <tremor/ivorbisfile.h>
@@ -20,6 +22,13 @@ qxfile_eSTREAM stream_of(void* src) { return (qxfile_eSTREAM)((intptr_t)src - 1)
 
 // Consecutive decoder errors after which the rest of a file counts as missing.
 const int MAX_DECODE_ERRORS = 64;
+// Bytes decoded at a time between two copies into the ring.
+const int DECODE_CHUNK = 2048;
+// Each update decodes what was played since the last one and this much more,
+// until the ring is full again.
+const int PASS_MARGIN = 2048;
+// Bytes decoded ahead when a looping music starts again from its end.
+const int RESTART_AHEAD = 4096;
 
 }  // namespace
 
@@ -118,73 +127,108 @@ int qxsound_CWavestreamOGG::GetStatus() {
     return m_loop == 1 ? -1 : 1;
 }
 
+// Switches the ring to play once, from where it is to its end, in one step for
+// the mixer.
 void qxsound_CWavestreamOGG::PlayOut() {
+    void *first = nullptr, *second = nullptr;
+    int firstlen = 0, secondlen = 0;
+    drv_sound_LockSoundBuffer(m_ring, 0, 0, &first, &firstlen, &second, &secondlen);
     drv_sound_Stop(m_ring);
     drv_sound_Play(m_ring, 0);
+    drv_sound_UnlockSoundBuffer(m_ring, first, firstlen, second, secondlen);
 }
 
-void qxsound_CWavestreamOGG::Fill(int start) {
-    if (!m_ring || !m_decoder) return;
-    void *first, *second;
-    int firstlen, secondlen;
-    if (m_end) {
-        // Half B is left behind after the file ended in half A: silence it and let
-        // the ring play out from A.
-        if (start == HALF_BYTES && m_playout_pending) {
-            drv_sound_LockSoundBuffer(m_ring, start, HALF_BYTES, &first, &firstlen, &second, &secondlen);
-            if (first && firstlen == HALF_BYTES) memset(first, 0, HALF_BYTES);
-            drv_sound_UnlockSoundBuffer(m_ring, first, firstlen, second, secondlen);
-            m_playout_pending = 0;
-            PlayOut();
+// Copies n bytes into the ring at m_head under the audio lock.
+void qxsound_CWavestreamOGG::Put(const char* bytes, int n) {
+    void *first = nullptr, *second = nullptr;
+    int firstlen = 0, secondlen = 0;
+    drv_sound_LockSoundBuffer(m_ring, (int)(m_head % RING_BYTES), n, &first, &firstlen, &second, &secondlen);
+    if (first && firstlen + secondlen == n) {
+        if (bytes) {
+            memcpy(first, bytes, firstlen);
+            if (second) memcpy(second, bytes + firstlen, secondlen);
+        } else {
+            memset(first, 0, firstlen);
+            if (second) memset(second, 0, secondlen);
         }
-        return;
     }
-    drv_sound_LockSoundBuffer(m_ring, start, HALF_BYTES, &first, &firstlen, &second, &secondlen);
-    if (first && firstlen == HALF_BYTES) {
-        char* w = (char*)first;
-        int missing = HALF_BYTES;
-        int errors = 0;
-        while (missing > 0) {
-            long n = ov_read(m_decoder, w, missing, &m_section);
+    drv_sound_UnlockSoundBuffer(m_ring, first, firstlen, second, secondlen);
+    m_head += n;
+}
+
+// Decodes the music into the ring up to byte `upto` (whole frames), outside the
+// audio lock. At the end of the file the end flag is set; the ring is then to
+// stop at the first end of the ring after the last byte of music.
+void qxsound_CWavestreamOGG::Decode(long long upto) {
+    char chunk[DECODE_CHUNK];
+    int errors = 0;
+    while (!m_end && m_head < upto) {
+        long long room = upto - m_head;
+        int want = room < DECODE_CHUNK ? (int)room : DECODE_CHUNK;
+        want -= want % m_framesize;
+        if (want <= 0) break;
+        int got = 0;
+        while (got < want) {
+            long n = ov_read(m_decoder, chunk + got, want - got, &m_section);
             if (n < 0 && ++errors < MAX_DECODE_ERRORS) continue;  // damaged data: skip it
             if (n <= 0) {
                 m_end = 1;
-                if (start == HALF_BYTES) CloseFile();
+                CloseFile();
                 break;
             }
             errors = 0;
-            if (n > missing) n = missing;
-            w += n;
-            missing -= (int)n;
+            if (n > want - got) n = want - got;
+            got += (int)n;
         }
-        // What the file did not fill is silence, not the ring's previous pass.
-        if (m_end) memset(w, 0, missing);
+        if (got > 0) Put(chunk, got);
     }
-    drv_sound_UnlockSoundBuffer(m_ring, first, firstlen, second, secondlen);
-    if (m_end) {
-        if (start == 0)
-            m_playout_pending = 1;
-        else
-            PlayOut();
-    }
+    if (m_end && !m_stop) m_stop = (m_head / RING_BYTES + 1) * RING_BYTES;
 }
 
-void qxsound_CWavestreamOGG::FillBufferA() { Fill(0); }
-void qxsound_CWavestreamOGG::FillBufferB() { Fill(HALF_BYTES); }
+// Keeps the ring filled up to byte `upto` (at most a whole ring ahead of the
+// play position): music while the file lasts, then silence up to the stop,
+// and once that is written the ring plays out.
+void qxsound_CWavestreamOGG::Keep(long long upto) {
+    if (!m_decoder) return;
+    const long long limit = m_played + RING_BYTES;
+    if (upto > limit) upto = limit;
+    Decode(upto);
+    if (!m_end || m_playingout) return;
+    long long zeros = (m_stop < limit ? m_stop : limit) - m_head;
+    if (zeros > 0) Put(nullptr, (int)zeros);
+    if (m_head != m_stop) return;
+    m_playingout = 1;
+    if (drv_sound_GetStatus(m_ring) != 0) PlayOut();  // a stopped ring is started by Start
+}
+
+// Starts the ring at the current decoder position and play position m_played
+// (bytes into the ring), with `ahead` bytes decoded beyond it.
+void qxsound_CWavestreamOGG::Start(int ahead) {
+    m_end = 0;
+    m_head = 0;
+    m_stop = 0;
+    m_playingout = 0;
+    m_lastpos = (int)m_played;
+    drv_sound_Stop(m_ring);
+    Keep(m_played + ahead);
+    drv_sound_SetPlayBackPosition(m_ring, (int)m_played);
+    // A file that ends within what was decoded plays out at once.
+    drv_sound_Play(m_ring, m_playingout ? 0 : 1);
+}
+
+// Starts the music from its beginning with `ahead` bytes decoded.
+void qxsound_CWavestreamOGG::Rewind(int ahead) {
+    m_curhalf = 0;
+    m_halvesplayed = 0;
+    ov_pcm_seek(m_decoder, 0);
+    m_played = 0;
+    Start(ahead);
+}
 
 int qxsound_CWavestreamOGG::Restart(int loop) {
     if (!m_ring) return ERR_RESTART_RING;
     m_loop = loop;
-    m_curhalf = 0;
-    m_halvesplayed = 0;
-    m_end = 0;
-    m_playout_pending = 0;
-    ov_pcm_seek(m_decoder, 0);
-    drv_sound_Stop(m_ring);
-    FillBufferA();
-    FillBufferB();
-    drv_sound_SetPlayBackPosition(m_ring, 0);
-    drv_sound_Play(m_ring, m_end ? 0 : 1);  // a file shorter than the ring plays out at once
+    Rewind(RING_BYTES);
     return 0;
 }
 
@@ -201,15 +245,10 @@ int qxsound_CWavestreamOGG::Resume(int loop, float seconds) {
         CDebug::__nil__("Failed to pcm_seek OggVorbis File\n");
         return ERR_RESUME_SEEK;
     }
-    m_end = 0;
-    m_playout_pending = 0;
-    drv_sound_Stop(m_ring);
-    FillBufferA();
-    FillBufferB();
     m_halvesplayed = halves;
     m_curhalf = 0;
-    drv_sound_SetPlayBackPosition(m_ring, rest);
-    drv_sound_Play(m_ring, m_end ? 0 : 1);
+    m_played = rest;
+    Start(RING_BYTES - rest);
     return 0;
 }
 
@@ -217,16 +256,22 @@ void qxsound_CWavestreamOGG::Update(float dt) {
     if (!m_ring) return;
     if (drv_sound_GetStatus(m_ring) != 0) {
         int p = drv_sound_GetPlayPosition(m_ring);
+        int moved = p - m_lastpos;
+        if (moved < 0) moved += RING_BYTES;
+        m_played += moved;
+        m_lastpos = p;
         if (p < m_halfsize && m_curhalf >= m_halfsize) {
-            FillBufferB();
             m_curhalf = 0;
-            if (!m_end) m_halvesplayed += 2;
+            m_halvesplayed += 2;
         } else if (p >= m_halfsize && m_curhalf < m_halfsize) {
-            FillBufferA();
             m_curhalf = m_halfsize;
         }
-    } else if (m_end && m_loop == 1) {
-        Restart(1);
+        Keep(m_head + moved + PASS_MARGIN);
+    } else if (m_playingout && m_loop == 1) {
+        // The ring played out: the music starts again with a little decoded (a
+        // frame's work); the passes that follow fill the ring. A ring stopped
+        // before it was switched to play out (qxsound_Stop) stays stopped.
+        Rewind(RESTART_AHEAD);
     }
 }
 

@@ -1,7 +1,9 @@
 // Streamed music: a streaming object owns a small looping driver buffer, a ring
-// of two halves, and refills each half from the file while the mixer plays the
-// other. The only kind is Ogg Vorbis, decoded by Tremor (integer only). Refills
-// run on the main thread (qxsound_Update) under the audio lock.
+// of two halves, and keeps it filled from the file ahead of the mixer. The only
+// kind is Ogg Vorbis, decoded by Tremor (integer only). Each qxsound_Update on
+// the main thread decodes about what the mixer played since the last one,
+// outside the audio lock, into the part of the ring already played; the lock
+// is held only to copy the decoded bytes in and to switch the ring to play out.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -65,18 +67,26 @@ public:
     void Update(float dt) override;
     qxsound_CWavestream* Clone() override;
 
-    void FillBufferA();
-    void FillBufferB();
-
     OggVorbis_File* m_decoder = nullptr;
     int m_section = 0;
     char m_end = 0;
-    // The file ended while half A was refilled: half B still holds what was
-    // played before, so the ring plays out only once the position is back in A.
-    char m_playout_pending = 0;
+    // Counted in bytes since the music was started (Restart, Resume), where
+    // byte k of the music lies at byte k % RING_BYTES of the ring: what has been
+    // written into the ring, how far the mixer has played, the play position
+    // seen last, and once the file has ended, where the ring is to stop (the
+    // first end of the ring after the last decoded byte: silence up to it).
+    long long m_head = 0;
+    long long m_played = 0;
+    int m_lastpos = 0;
+    long long m_stop = 0;
+    char m_playingout = 0;  // switched to play once up to m_stop
 
 private:
-    void Fill(int start);
+    void Start(int ahead);
+    void Rewind(int ahead);
+    void Keep(long long upto);
+    void Decode(long long upto);
+    void Put(const char* bytes, int n);
     void PlayOut();
 };
 

@@ -1,16 +1,24 @@
 #!/bin/bash
-# The ARM frame benchmark: runs the ARM build of the game under qemu-arm (an
-# ARM926 core) with our instruction-counting TCG plugin on recorded input, and
-# prints the ARM instructions per steady frame of every state, the state
-# switches and the program's start, then a profile by function.
+# The ARM frame benchmark: runs an ARM build of the game under qemu-arm (an
+# ARM926 core) with our cycle-model TCG plugin (an ARM920T's cycles, see
+# README.md) on recorded input, and prints per state the median, p99 and
+# maximum cycles of a frame, the audio thread's cycles a second and the sum a
+# second, the state switches and the program's start, then a profile by
+# function in cycles.
 #
 #   run_bench.sh <arm-build> <sysroot> <host-build> <work-dir> [replay [first [last]]]
 #
-# <arm-build> holds the ARM program "korvalin"; <sysroot> the ARM libraries it
-# was linked against; <host-build> the host build with the archive korvalin.daz
-# and the archive tool daz. With a replay file, only that replay is run and
-# profiled (only its frames first ... last when given; frame 0 is the start). The plugin is compiled into <work-dir> (its header comes from
-# Debian's qemu source package, see fetch-plugin-header.sh).
+# <arm-build> holds the ARM program "korvalin": the console program (a build
+# with QX_PLATFORM=handheld, as make dist ships it) or the host-platform one;
+# <sysroot> the ARM libraries it was linked against; <host-build> the host
+# build with the archive korvalin.daz and the archive tool daz. bench_shim.c,
+# preloaded into the program, gives it a clock that moves on by the recording's
+# frame time at each flip, mixes the sound in step with it (and records it),
+# and reads the console program's buttons from the recording. With a replay
+# file, only that replay is run and profiled (only its frames first ... last
+# when given; frame 0 is the start). The plugin and the preloaded library are
+# compiled into <work-dir> (the plugin's header comes from Debian's qemu source
+# package, see fetch-plugin-header.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 arm=$(cd "${1:?usage: run_bench.sh <arm-build> <sysroot> <host-build> <work-dir> [replay]}" && pwd)
@@ -29,23 +37,41 @@ for f in "$prog" "$host/korvalin.daz" "$host/tools/daz/daz"; do
 done
 command -v qemu-arm >/dev/null || { echo "run_bench: qemu-arm is not installed (package qemu-user)"; exit 1; }
 
-# The plugin.
-"$here/fetch-plugin-header.sh" "$work/qemu"
+console=0
+grep -q '^QX_PLATFORM:STRING=handheld$' "$arm/CMakeCache.txt" 2>/dev/null && console=1
+
+# The plugin, and the library preloaded into the program.
+# (QX_PLUGIN_HEADER=<dir> shares one copy of the header between work folders.)
+header=${QX_PLUGIN_HEADER:-$work/qemu}
+"$here/fetch-plugin-header.sh" "$header"
 plugin=$work/frame_count_plugin.so
 if [ ! -f "$plugin" ] || [ "$here/frame_count_plugin.cpp" -nt "$plugin" ]; then
-  g++ -std=c++17 -O2 -shared -fPIC -Wall -I"$work/qemu" "$here/frame_count_plugin.cpp" -o "$plugin"
+  g++ -std=c++17 -O2 -shared -fPIC -Wall -I"$header" "$here/frame_count_plugin.cpp" -o "$plugin"
+fi
+shim=$work/bench_shim.so
+if [ ! -f "$shim" ] || [ "$here/bench_shim.c" -nt "$shim" ]; then
+  arm-linux-gnueabi-gcc -std=gnu11 -O2 -g -shared -fPIC -Wall "$here/bench_shim.c" -o "$shim" -ldl -lpthread
 fi
 
 # The program's and its libraries' symbols at their addresses in the
 # emulator, from two short probe runs (a replay that ends at once).
 # Window scale 1: the host program shows the display as the console does.
-env_run=(env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QX_SCALE=1 QEMU_LD_PREFIX="$sysroot")
+# The console program reads its buttons through the preloaded library.
+env_run=(timeout 3600 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QX_SCALE=1 QEMU_LD_PREFIX="$sysroot" QX_BENCH_GPIO=$console)
+# play <replay> <sound file> [qemu options]: the program on a recording, in the
+# current folder.
+play() {
+  local replay=$1 sound=$2
+  shift 2
+  "${env_run[@]}" KORVALIN_REPLAY="$replay" QX_BENCH_REPLAY="$replay" QX_BENCH_AUDIO="$sound" \
+    qemu-arm -cpu arm926 -E LD_PRELOAD="$shim" "$@" "$prog"
+}
 probe=$work/probe
 rm -rf "$probe" && mkdir -p "$probe"
 cp "$host/korvalin.daz" "$probe/"
 echo end > "$probe/end.replay"
-(cd "$probe" && "${env_run[@]}" KORVALIN_REPLAY=end.replay timeout 300 qemu-arm -cpu arm926 -d page -D page.log "$prog" >/dev/null 2>&1 &&
- "${env_run[@]}" KORVALIN_REPLAY=end.replay timeout 300 qemu-arm -cpu arm926 -strace -D strace.log "$prog" >/dev/null 2>&1) ||
+(cd "$probe" && play end.replay "" -d page -D page.log >/dev/null 2>&1 &&
+ play end.replay "" -strace -D strace.log >/dev/null 2>&1) ||
   { echo "run_bench: the probe run of $prog failed"; exit 1; }
 python3 "$here/symbols.py" "$prog" "$sysroot" "$probe/page.log" "$probe/strace.log" > "$work/korvalin.syms"
 
@@ -59,24 +85,41 @@ addr() {
 marks="frame=$(addr 'qxgfx_FlipScreen(bool)')"
 marks+=",switch=$(addr 'CRoot_ZQ58::CreateStateByName(char const*)')"
 marks+=",phase=$(addr 'CRoot::Execute(char const*, char const*)')"
+marks+=",audio=$(addr 'st_mixAudio(void*, unsigned char*, int)')"
+marks+=",lock=$(addr qx_bench_audio_lock),unlock=$(addr qx_bench_audio_unlock)"
 for s in Startup:startup Choose:choose levelinit:levelinit Exit:exit; do
   marks+=",state=$(addr "CState_${s%%:*}::Action(float)"):${s##*:}"
 done
 
 # One run: <name> <replay> <archive>; frames go to <name>.frames, the profile
-# to <name>.profile.
+# to <name>.profile, the mixed sound to <name>.sound (its SHA-256 is printed:
+# a change that must not change the sound keeps it).
 run() {
   local name=$1 replay=$2 archive=$3 dir=$work/run-$1
   rm -rf "$dir" && mkdir -p "$dir"
   cp "$archive" "$dir/korvalin.daz"
-  (cd "$dir" && "${env_run[@]}" KORVALIN_REPLAY="$replay" timeout 1800 qemu-arm -cpu arm926 \
-     -plugin "$plugin,$marks,out=$work/$name.frames,syms=$work/korvalin.syms,prof=$work/$name.profile$window" \
-     "$prog" >"$dir/stdout.txt" 2>&1) || { echo "run_bench: $name failed:"; tail -5 "$dir/stdout.txt"; exit 1; }
+  (cd "$dir" && play "$replay" "$work/$name.sound" -plugin "$plugin,$marks,out=$work/$name.frames,syms=$work/korvalin.syms,prof=$work/$name.profile$window" \
+     >"$dir/stdout.txt" 2>&1) || { echo "run_bench: $name failed:"; tail -5 "$dir/stdout.txt"; exit 1; }
+  echo "sound of the $name run: $(sha256sum < "$work/$name.sound" | cut -d' ' -f1) ($(stat -c %s "$work/$name.sound") bytes)"
 }
+
+# What the table says of the program measured.
+notes=()
+if [ $console = 1 ]; then
+  title="the console program ($prog)"
+  notes+=("flip: SDL_Flip of the full-screen double-buffered surface; under the dummy video driver it is")
+  notes+=("plain memory and the flip swaps nothing: the console's frame buffer memory and its page flip")
+  notes+=("are not modelled (the row copy into the surface is charged as cached stores)")
+else
+  title="the host-platform program ($prog), window scale 1"
+  notes+=("flip: the row copy into SDL's window surface and SDL_Flip of a software surface")
+fi
+note_args=()
+for n in "${notes[@]}"; do note_args+=(--note "$n"); done
 
 if [ -n "$one" ]; then
   run replay "$(cd "$(dirname "$one")" && pwd)/$(basename "$one")" "$host/korvalin.daz"
-  python3 "$here/report.py" --profile "$work/replay.profile" ${6:+--window "$6" "${7:-999999999}"} "$work/replay.frames"
+  python3 "$here/report.py" --title "$title" "${note_args[@]}" --profile "$work/replay.profile" ${6:+--window "$6" "${7:-999999999}"} "$work/replay.frames"
   exit 0
 fi
 
@@ -89,4 +132,4 @@ find "$work/victory-data" -name '*.cfg' -exec sed -i -E 's/^varmgr\.LEVELS=[0-9]
 
 run states "$here/states.replay" "$host/korvalin.daz"
 run victory "$here/victory.replay" "$work/victory.daz"
-python3 "$here/report.py" --profile "$work/states.profile" "$work/states.frames" --victory "$work/victory.frames"
+python3 "$here/report.py" --title "$title" "${note_args[@]}" --profile "$work/states.profile" "$work/states.frames" --victory "$work/victory.frames"

@@ -10,6 +10,7 @@ the same emulator (its layout is the same in every run): the page log
 
   symbols.py <program> <sysroot> <page-log> <strace-log> > syms
 """
+import os
 import re
 import subprocess
 import sys
@@ -68,6 +69,8 @@ def main():
                     bases.setdefault(path, int(m.group(2), 16))
     for path, base in bases.items():
         full = sysroot + path
+        if not os.path.exists(full):
+            full = path  # a library from outside the sysroot (the benchmark's own)
         shift = base - first_load(full)
         for a, t, n in nm(full, dynamic=True):
             out.write("%08x %s %s\n" % (a + shift, t, n))

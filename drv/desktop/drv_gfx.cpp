@@ -331,6 +331,9 @@ void drv_gfx_ReleaseMode() { CDebug::__nil__("drv_gfx_ReleaseMode()"); }
 
 void drv_gfx_WaitVBI() {}
 
+// The window's picture is made from the back buffer at each flip: it stays heap memory.
+unsigned char* drv_gfx_ScreenPixels(int, int, int*) { return nullptr; }
+
 // Windows' 16-bit DIBs are RGB555: green loses its lowest bit.
 static void convert_565_to_555(uint16_t* dst, const uint16_t* src, int n) {
     for (int i = 0; i < n; i++) {

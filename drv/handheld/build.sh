@@ -8,8 +8,8 @@
 # make test-arm runs the tests of both under qemu-arm.
 # Each program folder gets a copy of the game's archive from <host-build>
 # (the archive tool runs on the build machine, so the host build packs it).
-# Targets after the jobs build only those of the host-platform folder (the
-# frame benchmark needs just its program).
+# Targets after the jobs build only those, in both folders (the frame
+# benchmark needs just the two programs).
 #   build.sh <host-build> <arm-build> [jobs [target...]]
 set -euo pipefail
 host=${1:?usage: build.sh <host-build> <arm-build> [jobs]}
@@ -40,6 +40,9 @@ configure host host -DQX_TESTS=ON
 dirs=(host)
 if [ ${#targets[@]} -gt 0 ]; then
   cmake --build "$out/host" -j "$jobs" --target "${targets[@]}"
+  configure handheld handheld -DQX_TESTS=ON
+  cmake --build "$out/handheld" -j "$jobs" --target "${targets[@]}"
+  dirs+=(handheld)
 else
   cmake --build "$out/host" -j "$jobs"
   # The console build's tests: its button reader and mapping (input_test) and
@@ -57,7 +60,7 @@ for dir in "${dirs[@]}"; do
   fi
 done
 if [ ${#targets[@]} -gt 0 ]; then
-  echo "arm build: ${targets[*]} in $out/host"
+  echo "arm build: ${targets[*]} in $out/host and $out/handheld"
 else
   echo "arm build: $out/handheld/korvalin (console), $out/host/korvalin (host platform)"
 fi

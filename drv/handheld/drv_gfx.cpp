@@ -117,9 +117,26 @@ static void present_row(unsigned char* dst, const unsigned char* src, int width,
     }
 }
 
+// A software surface shown pixel for pixel in the library's format lends its
+// pixels to the back buffer. SDL's hardware double buffer (the console's
+// SDL_DOUBLEBUF screen where SDL gives one) does not: its flip swaps the pages,
+// and the back buffer must keep the frame it holds (the load bar draws over it).
+unsigned char* drv_gfx_ScreenPixels(int w, int h, int* pitch) {
+    if (!screen || drv_gfx_present_scale != 1 || (screen->flags & (SDL_HWSURFACE | SDL_DOUBLEBUF)) ||
+        SDL_MUSTLOCK(screen) || screen->w != w || screen->h != h ||
+        screen->format->BytesPerPixel != qxgfx_pixsize || qxgfx_bitspixel != screen->format->BitsPerPixel)
+        return nullptr;
+    *pitch = screen->pitch;
+    return (unsigned char*)screen->pixels;
+}
+
 int drv_gfx_FlipScreen(void* back, bool wait) {
     drv_sGfx* b = (drv_sGfx*)back;
     if (!screen || !b || !b->pixels) return 1;
+    if (b->pixels == (unsigned char*)screen->pixels) {  // drawn on the screen itself
+        SDL_Flip(screen);
+        return 0;
+    }
     SDL_LockSurface(screen);
     int scale = drv_gfx_present_scale;
     int scr_w = screen->w / scale;

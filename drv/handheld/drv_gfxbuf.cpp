@@ -10,6 +10,8 @@
 
 drv_sGfx* BackBuffer = nullptr;
 drv_sGfx* FrontBuffer = nullptr;
+// The screen's pixels lent to the back buffer (drv_gfx_ScreenPixels): not ours to free.
+static unsigned char* lent_pixels = nullptr;
 
 static int format_of_depth(int bits) {
     switch (bits) {
@@ -55,13 +57,27 @@ void drv_gfx_DeleteGfx(void* gfx) {
     if (!g) return;
     if (g == BackBuffer) BackBuffer = nullptr;
     if (g == FrontBuffer) FrontBuffer = nullptr;
-    free(g->pixels);
+    if (g->pixels == lent_pixels)
+        lent_pixels = nullptr;
+    else
+        free(g->pixels);
     free(g->mask);
     free(g);
 }
 
+// The back buffer is drawn into the screen's own pixels where the platform
+// lends them: the frame is then on the screen without a copy.
 drv_sGfx* drv_gfx_GetBackBuffer() {
     BackBuffer = drv_gfx_CreateGfx(qxgfx_displaywidth, qxgfx_displayheight);
+    lent_pixels = nullptr;
+    int pitch = 0;
+    unsigned char* screen = drv_gfx_ScreenPixels(qxgfx_displaywidth, qxgfx_displayheight, &pitch);
+    if (BackBuffer && screen && pitch == BackBuffer->pitch) {
+        free(BackBuffer->pixels);
+        BackBuffer->pixels = screen;
+        memset(screen, 0, BackBuffer->size);
+        lent_pixels = screen;
+    }
     return BackBuffer;
 }
 

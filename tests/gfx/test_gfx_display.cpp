@@ -1,6 +1,7 @@
 // The display on SDL's dummy video driver: the 320 x 240 x 16 mode, a frame
 // drawn into the back buffer reaching the screen surface unchanged (at the host
-// window's scale), and a screenshot whose pixels are the frame's.
+// window's scale; at scale 1 the back buffer is the screen's own pixels), and a
+// screenshot whose pixels are the frame's.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -111,4 +112,10 @@ TEST_F(Display, HostScaleOneShowsPixelForPixel) {
     EXPECT_EQ(*(uint16_t*)((uint8_t*)s->pixels + 25 * s->pitch + 15 * 2), 0xF800);
     EXPECT_EQ(*(uint16_t*)((uint8_t*)s->pixels + 239 * s->pitch + 100 * 2), 0x07E0);
     SDL_UnlockSurface(s);
+    // Shown pixel for pixel on a software surface, the frame is drawn straight
+    // into the screen: the flip copies nothing.
+    EXPECT_EQ(qxgfx_GetGFXptr(0), (unsigned char*)s->pixels);
+    // A mode at another scale draws into a buffer of its own again.
+    ASSERT_EQ(qxgfx_SetDisplayMode(320, 240, 16, false, 0), 0);
+    EXPECT_NE(qxgfx_GetGFXptr(0), (unsigned char*)SDL_GetVideoSurface()->pixels);
 }

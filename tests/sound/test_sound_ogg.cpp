@@ -1,5 +1,6 @@
 // Streamed Ogg Vorbis music through the ring of two halves: play-out and restart
-// of looping music, playing once, starting at a time, refused formats.
+// of looping music, playing once, starting at a time, the music heard exactly at
+// every pace of updates, refused formats.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -21,7 +22,8 @@ protected:
             int rate, channels;
             double seconds;
         } all[] = {{"short.ogg", 22050, 2, 0.5}, {"long.ogg", 22050, 2, 12.0}, {"mono.ogg", 22050, 1, 0.7},
-                   {"tiny.ogg", 22050, 2, 0.1},  {"fast.ogg", 44100, 2, 0.3}};
+                   {"tiny.ogg", 22050, 2, 0.1},  {"fast.ogg", 44100, 2, 0.3},
+                   {"medium.ogg", 22050, 2, 2.0}};
         for (const char* n : names)
             for (auto& f : all) {
                 if (strcmp(f.name, n) != 0) continue;
@@ -150,6 +152,47 @@ TEST_F(Ogg, PlayTimeCountsAWrapBeforeUpdateSeesIt) {
     qxsound_Update(0);
     EXPECT_EQ(stream_of(id)->m_halvesplayed, 2);
     EXPECT_NEAR(qxsound_GetSndPlaytime(id), blocks * 128 / 22050.0f, 1e-4);
+}
+
+// Looping music is heard exactly as the decoder gives it, followed by silence up
+// to the ring's next end (the ring plays out) until the update that restarts
+// it, whatever the pace of the updates: one per block, one every few blocks,
+// an irregular pace, or several per block (the load bar's during long reads).
+TEST_F(Ogg, MusicIsHeardAsDecodedAtEveryPaceOfUpdates) {
+    need({"medium.ogg"});
+    const auto ref = decode_ogg("medium.ogg");
+    const long tail = (long)ref.size();                         // samples
+    const long stop = (tail * 2 / 25600 + 1) * 25600 / 2;       // the ring's next end
+    struct Pace {
+        const char* name;
+        std::vector<int> updates;  // per block, repeated: 0 none, n updates after it
+    } paces[] = {{"every block", {1}},
+                 {"every third block", {0, 0, 1}},
+                 {"irregular", {1, 0, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1}},
+                 {"load bar", {8}}};
+    for (const Pace& pace : paces) {
+        SCOPED_TRACE(pace.name);
+        int id = qxsound_LoadSnd("medium.ogg", QXSOUND_STREAM);
+        ASSERT_GT(id, 0);
+        qxsound_Play(id, 1);
+        std::vector<short> out;
+        const int blocks = (int)(2 * stop / 256) + 64;
+        for (int i = 0; i < blocks; i++) {
+            auto b = mix_block();
+            out.insert(out.end(), b.begin(), b.end());
+            for (int k = 0; k < pace.updates[i % pace.updates.size()]; k++) qxsound_Update(0.0058f);
+        }
+        ASSERT_TRUE(std::equal(ref.begin(), ref.end(), out.begin()));
+        long again = stop;
+        while (again < (long)out.size() && out[again] == 0) again++;
+        again -= again % 256;  // a restart begins with a block
+        ASSERT_GE(again, stop);
+        EXPECT_LE(again - stop, 256 * ((long)pace.updates.size() + 1));
+        for (long i = tail; i < again; i++) ASSERT_EQ(out[i], 0) << i;
+        ASSERT_GE((long)out.size(), again + tail);
+        ASSERT_TRUE(std::equal(ref.begin(), ref.end(), out.begin() + again));
+        qxsound_ReleaseSnd(id);
+    }
 }
 
 TEST_F(Ogg, StopKeepsItStoppedAndReleaseSilencesIt) {
