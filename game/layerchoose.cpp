@@ -55,8 +55,8 @@ void CLayerChoose::SetNewBlock() {
     b->m_visible = true;
     b->m_ready = true;
     b->m_col = 0;
-    b->m_row = 0;
-    b->m_pos = qx3d::CVec2<float>(0, 0);
+    b->m_row = m_startrow;
+    b->m_pos = qx3d::CVec2<float>(0, (float)(m_startrow * CBlock::CELL));
     m_cur = b;
     m_resting = false;
 }
@@ -160,11 +160,38 @@ int CLayerChoose::ParseMsg(const char* msg) {
     } else if (strstr(msg, ".block")) {
         ParseBlockKey(msg, m_shapes, CBlock::SHAPES, "CLayerChoose");
     } else if (strstr(msg, ".paralax_factor")) {
-        if (!GetValue_FLOAT(msg, m_paralax)) qxfault_Report(qxfault_VALUE, "CLayerChoose\ninvalid value: %s", msg);
-    } else {
-        qxfault_Report(qxfault_UNKNOWN, "CLayerChoose(%s)\nunknown key: %s", m_name, msg);
+        if (!GetValue_FLOAT(msg, m_paralax)) qxfault_Report(qxfault_VALUE, "CLayerChoose
+invalid value: %s", msg);
+    } else if (!parse_view_key(msg)) {
+        qxfault_Report(qxfault_UNKNOWN, "CLayerChoose(%s)
+unknown key: %s", m_name, msg);
     }
     return 1;
+}
+
+bool CLayerChoose::parse_view_key(const char* msg) {
+    int n;
+    if (strstr(msg, ".startrow")) {
+        if (GetValue_INT(msg, n) && n >= 0 && n < CBlock::ROWS) {
+            // A stone that has not moved yet starts there too; one already
+            // falling keeps its place.
+            if (m_cur && m_cur->m_row == m_startrow && m_cur->m_pos.y == (float)(m_startrow * CBlock::CELL)) {
+                m_cur->m_row = n;
+                m_cur->m_pos.y = (float)(n * CBlock::CELL);
+            }
+            m_startrow = n;
+        } else {
+            qxfault_Report(qxfault_RANGE, "CLayerChoose\ninvalid start row: %s", msg);
+        }
+    } else if (strstr(msg, ".floor")) {
+        if (GetValue_INT(msg, n))
+            m_floor = n;
+        else
+            qxfault_Report(qxfault_VALUE, "CLayerChoose\ninvalid value: %s", msg);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void CLayerChoose::DrawMap(int dest, int yoff) {
@@ -181,7 +208,7 @@ void CLayerChoose::DrawMiniMap(int dest, int yoff) {
 
 void CLayerChoose::Draw(int dest) {
     float h = m_effecttimer > 0 ? qxchoose::holdpos.y : (m_cur ? m_cur->m_pos.y : 0);
-    int yoff = ScrollOffset(h);
+    int yoff = m_floor >= 0 ? m_floor - CBlock::ROWS * CBlock::CELL : ScrollOffset(h);
     DrawMap(dest, yoff);
     if (CActor* bkgnd = FindLayer("bkgnd")) bkgnd->m_pos.y = (float)yoff;
     if (CActor* paralax = FindLayer("paralax_left")) paralax->m_pos.y = (float)yoff * m_paralax;

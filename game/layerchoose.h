@@ -43,6 +43,16 @@ public:
     queue<CLayerSprite> m_effects;
     float m_paralax = 0.5f;
     bool m_resting = false;  // landed, not burst
+    // Key "startrow": the row every stone starts at (0: the top).
+    int m_startrow = 0;
+    // Key "floor": the display line the well's floor is drawn at, the view
+    // then standing still so the stone is seen falling; below 0 (the
+    // default) the view follows the stone.
+    int m_floor = -1;
+
+private:
+    // The keys that place the demonstration; false for any other key.
+    bool parse_view_key(const char* msg);
 };
 
 // Module-wide values of the choose screen's playfield, separate from the

@@ -540,7 +540,7 @@ void CLayerGame::UpdateScore() {
     snprintf(msg, sizeof msg, "varmgr.SCORE=%d", m_score);
     SendMsg(msg);
     if (CLayerFloatingNumber* n = dynamic_cast<CLayerFloatingNumber*>(FindLayer("linesleft")))
-        n->SetValue(m_linesleft);
+        n->SetValue(m_endless ? m_totallines : m_linesleft);
 }
 
 // ---------------------------------------------------------------- one frame
@@ -581,7 +581,7 @@ void CLayerGame::Action(float dt) {
             SetNewState("choose");
             return;
         }
-        if (m_linesleft < 1) {
+        if (m_linesleft < 1 && !m_endless) {
             m_effecttimer = 1000;  // frozen until the script takes over
             if (CRoot* r = root()) r->Execute("state.cfg", "LinesDone");
             return;
@@ -632,6 +632,7 @@ void CLayerGame::Action(float dt) {
         m_locktimer -= dt;
         if (m_locktimer > 0) return;
         set_stone();
+        speed_up();
         SetNewBlock();
         if (check_move(0, 0)) {
             m_gameover = true;
@@ -723,7 +724,9 @@ int CLayerGame::ParseMsg(const char* msg) {
     } else if (strstr(msg, ".paralax_factor")) {
         if (!GetValue_FLOAT(msg, m_paralax)) qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
     } else if (strstr(msg, ".move_speed")) {
-        if (!GetValue_FLOAT(msg, move_speed)) qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
+        if (!GetValue_FLOAT(msg, move_speed)) qxfault_Report(qxfault_VALUE, "CLayerGame
+invalid value: %s", msg);
+    } else if (parse_endless_key(msg)) {  // endless, speedup, speedmax
     } else if (strstr(msg, ".lines")) {
         int n;
         if (GetValue_INT(msg, n)) {
@@ -736,6 +739,43 @@ int CLayerGame::ParseMsg(const char* msg) {
         qxfault_Report(qxfault_UNKNOWN, "CLayerGame(%s)\nunknown key: %s", m_name, msg);
     }
     return 1;
+}
+
+bool CLayerGame::parse_endless_key(const char* msg) {
+    if (strstr(msg, ".endless")) {
+        if (!GetValue_BOOL(msg, m_endless)) qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
+    } else if (strstr(msg, ".speedup")) {
+        // <lines>:<pixels per second>, both above 0
+        const char* v = strchr(msg, '=');
+        int n = 0;
+        float step = 0;
+        if (v && sscanf(v + 1, "%d:%f", &n, &step) == 2 && n > 0 && step > 0) {
+            m_speeduplines = n;
+            m_speedupstep = step;
+        } else {
+            qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
+        }
+    } else if (strstr(msg, ".speedmax")) {
+        float f;
+        if (GetValue_FLOAT(msg, f) && f >= 0)
+            m_speedmax = f;
+        else
+            qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void CLayerGame::speed_up() {
+    if (m_speeduplines <= 0) return;
+    int steps = m_totallines / m_speeduplines - m_speedups;
+    if (steps <= 0) return;
+    m_speedups += steps;
+    if (m_speedmax > 0 && move_speed >= m_speedmax) return;
+    move_speed += m_speedupstep * (float)steps;
+    if (m_speedmax > 0 && move_speed > m_speedmax) move_speed = m_speedmax;
+    if (CRoot* r = root()) r->Execute("state.cfg", "SpeedUp");
 }
 
 // ---------------------------------------------------------------- drawing

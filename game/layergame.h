@@ -117,10 +117,24 @@ public:
     CActor* m_water = nullptr;
     CActor* m_fall = nullptr;
     CActor* m_fallwelle = nullptr;
+    // Endless play (key "endless"): no line target, the layer "linesleft"
+    // shows the lines cleared; every `m_speeduplines` lines (key "speedup")
+    // the fall speed grows by `m_speedupstep`, up to `m_speedmax` (key
+    // "speedmax", 0 for no limit), and the state's section "SpeedUp" runs.
+    bool m_endless = false;
+    int m_speeduplines = 0;
+    float m_speedupstep = 0;
+    float m_speedmax = 0;
+    int m_speedups = 0;
     CActor* m_hud = nullptr;               // the "hud" layer last placed
     qx3d::CVec2<float> m_hudhome{0, 0};    // where its script put it
 
 private:
+    // The keys of endless play; false for any other key.
+    bool parse_endless_key(const char* msg);
+    // After a stone was set: the speed rises when the lines cleared reach
+    // the next step of "speedup".
+    void speed_up();
     // True while the falling stone, or a cell next to it, lies under r (a
     // display rectangle; yoff the scroll).
     bool stone_near(const _RECT& r, int yoff) const;

@@ -147,8 +147,16 @@ string(REPLACE "msg=\"root.newstate choose\"" "msg=\"root.newstate chose\"" stat
 file(WRITE ${stage}/gp2x-data/levelinit/state.cfg "${state}")
 line_of(n "${state}" "root.newstate chose")
 list(APPEND wants "gp2x-data/levelinit/state.cfg:${n}: |unknown state \"chose\"")
+# The levels with a line target are played in turn (the endless level after
+# them is entered, not counted).
 file(GLOB level_files ${stage}/gp2x-data/levelinit/level*.cfg)
-list(LENGTH level_files levels)
+set(levels 0)
+foreach(f ${level_files})
+  file(STRINGS ${f} endless REGEX "endless=true")
+  if(NOT endless)
+    math(EXPR levels "${levels} + 1")
+  endif()
+endforeach()
 list(APPEND wants "${levels} levels played")
 
 pack(${stage} ${WORKDIR}/one.daz)

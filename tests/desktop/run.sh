@@ -80,11 +80,11 @@ wait_screen() {
   done
   return 1
 }
-# On the game's choose screen (its "L + R together" line), F1 (START) must
+# On the game's choose screen (the white lines of its controls panel), F1 (START) must
 # show the level's "LEVEL 1" label; screenshots <work>/$1-choose.png and
 # $1-started.png, $2 ends the complaints.
 enter_level() {
-  wait_screen "$work/choose.rgb" "0 160 320 20" "$work/$1-choose.png" 90 ||
+  wait_screen "$work/choose.rgb" "112 52 200 84" "$work/$1-choose.png" 90 ||
     bad "the choose screen did not appear$2"
   tap F1
   wait_screen "$work/label.rgb" "0 0 90 14" "$work/$1-started.png" 60 --any-height ||

@@ -145,3 +145,36 @@ TEST_F(ChooseField, SpecialCellsDrawNothing) {
 }
 
 }  // namespace
+
+// The title screen's placing keys: stones start at `startrow` (the first one
+// too, as long as it has not moved), and with `floor` the well stands still
+// with its floor at that display line, wherever the stone is.
+TEST_F(ChooseField, StartRowAndFixedFloor) {
+    RecordingLayer* bkgnd = add<RecordingLayer>("bkgnd");
+    make();
+    send("layer.choose.startrow=13");
+    EXPECT_EQ(choose->m_cur->m_row, 13);
+    EXPECT_EQ(choose->m_cur->m_pos.y, 416.0f);
+    for (const char* bad : {"layer.choose.startrow=20", "layer.choose.startrow=-1", "layer.choose.startrow=x"}) {
+        send(bad);
+        EXPECT_EQ(choose->m_startrow, 13) << bad;
+    }
+    frames(choose, 10);
+    float y = choose->m_cur->m_pos.y;
+    EXPECT_GT(y, 416.0f);
+    send("layer.choose.startrow=12");  // the falling stone keeps its place
+    EXPECT_EQ(choose->m_cur->m_pos.y, y);
+    choose->SetNewBlock();
+    EXPECT_EQ(choose->m_cur->m_row, 12);
+    EXPECT_EQ(choose->m_cur->m_pos.y, 384.0f);
+
+    // Without the key the view follows the stone.
+    choose->Draw(0);
+    EXPECT_EQ(bkgnd->m_pos.y, -352.0f);
+    send("layer.choose.floor=212");
+    for (float at : {384.0f, 0.0f, 560.0f}) {
+        choose->m_cur->m_pos.y = at;
+        choose->Draw(0);
+        EXPECT_EQ(bkgnd->m_pos.y, -428.0f) << at;
+    }
+}

@@ -1,6 +1,7 @@
 // The level playfield's rules, driven frame by frame with a fixed frame time
 // and a fake keyboard, checked on the grid, score, lines, posted messages and
 // requested states.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -570,3 +571,53 @@ TEST_F(GameRules, DeleteLinesCollapsesTopmostFirst) {
 }
 
 }  // namespace
+
+// Endless play: the line target never ends the level, the lines cleared are
+// shown, and every `speedup` lines the speed grows up to `speedmax`, the
+// section SpeedUp running with each rise.
+TEST_F(GameRules, EndlessPlaySpeedsUpAndNeverRunsLinesDone) {
+    FILE* f = fopen("state.cfg", "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("@LinesDone\nlinesdone.marker\n@SpeedUp\nspeedup.marker\n", f);
+    fclose(f);
+    CLayerFloatingNumber* left = add<CLayerFloatingNumber>("linesleft");
+    send("layer.game.lines=1");
+    send("layer.game.move_speed=40");
+    send("layer.game.endless=true");
+    send("layer.game.speedup=2:10");
+    send("layer.game.speedmax=55");
+    // One line per single block dropped into the gap of the bottom row.
+    auto clear_one = [&]() {
+        fill_row(19, "XXXX XXXXX");
+        CBlock* z = spawn('Z');
+        place(z, 4, 0);
+        tap(game, 32);
+        frames(game, 90);  // lock delay and explosion pause
+    };
+    const struct { int lines; float speed; int rises; } steps[] = {
+        {1, 40, 0}, {2, 50, 1}, {3, 50, 1}, {4, 55, 2}, {5, 55, 2}, {6, 55, 2}};
+    for (const auto& s : steps) {
+        clear_one();
+        EXPECT_EQ(game->m_totallines, s.lines);
+        EXPECT_EQ(left->m_value, s.lines);
+        EXPECT_EQ(qxgame::move_speed, s.speed) << s.lines << " lines";
+        EXPECT_EQ((int)std::count(root->received.begin(), root->received.end(), "speedup.marker"), s.rises);
+    }
+    EXPECT_LT(game->m_effecttimer, 100);  // never frozen for LinesDone
+    EXPECT_EQ(std::count(root->received.begin(), root->received.end(), "linesdone.marker"), 0);
+    EXPECT_FALSE(game->m_gameover);
+    remove("state.cfg");
+}
+
+TEST_F(GameRules, EndlessKeysRefuseBadValues) {
+    send("layer.game.speedup=3:12");
+    send("layer.game.speedmax=200");
+    for (const char* bad : {"layer.game.speedup=0:5", "layer.game.speedup=4", "layer.game.speedup=2:-1",
+                            "layer.game.speedup=x", "layer.game.speedmax=-1", "layer.game.endless=maybe"}) {
+        send(bad);
+        EXPECT_EQ(game->m_speeduplines, 3) << bad;
+        EXPECT_EQ(game->m_speedupstep, 12.0f) << bad;
+        EXPECT_EQ(game->m_speedmax, 200.0f) << bad;
+        EXPECT_FALSE(game->m_endless) << bad;
+    }
+}

@@ -4,18 +4,23 @@
 // file, the fixed frame time and the engine's unseeded random numbers are
 // the same, so are the stones.
 //
-//   korvalin-autoplay <replay file> [--lose] [--pause <level>]
+//   korvalin-autoplay <replay file> [--lose] [--pause <level>] [--single]
 //                     [--start <level>] [--ref <reference list>]
 //
 // Run it where korvalin.daz is, as korvalin itself (SDL_VIDEODRIVER=dummy
 // SDL_AUDIODRIVER=dummy). It plays every level to its end, then watches the
-// victory screen and the title screen after it.
+// victory screen and the title screen after it. At the start of every level
+// it checks that no single stone can clear the level's line target (it says
+// how many lines one stone can clear at most, and fails when that is enough).
 //   --lose            drops every stone where it appears until the game is
 //                     over, then watches GAME OVER and the title screen;
 //   --pause <level>   pauses that level for a moment at its fourth stone;
+//   --single          plays level 1 alone, to its LEVEL COMPLETE screen;
 //   --start <level>   picks that level on the title screen (the zq58.cfg in
 //                     the folder must allow it: REACHED) and plays it alone,
-//                     to its LEVEL COMPLETE (or victory) screen;
+//                     to its LEVEL COMPLETE (or victory) screen; the endless
+//                     level (the one after the last) is played for
+//                     ENDLESS_LINES lines, then lost as with --lose;
 //   --ref <file>      writes a reference list for tests/data/e2e_replay.cmake
 //                     with the frames that show what happened (hashes 0: the
 //                     test's update run fills them in).
@@ -48,11 +53,13 @@ const int CHOOSE_WAIT = 45;    // frames on the title screen before START
 const int TAIL_FRAMES = 240;   // frames of the title screen after the game
 const int PAUSE_FRAMES = 45;   // frames a pause lasts
 const int LEVEL_TAIL = 90;     // frames after a single level's end
+const int ENDLESS_LINES = 12;  // lines played in the endless level
 
 struct Player {
     bool lose = false;
     int pause_level = 0;
     int start_level = 1;
+    bool single = false;      // one level alone (--single, or --start above 1)
     std::set<int> shots;      // frames worth a screenshot
 
     int frame = 0;            // as KORVALIN_SHOTS counts them
@@ -72,6 +79,9 @@ struct Player {
     char grid[CBlock::ROWS * CBlock::COLS];
     autoplay::Placement plan;
     int attempts = 0;
+    bool checked = false;     // the level's one-stone check is done
+    bool too_easy = false;    // a level can be won by one stone
+    int speedups = 0;
 
     // An event, and the frame `later` frames on that shows it.
     void mark(const char* what, int later = 0) {
@@ -108,25 +118,33 @@ struct Player {
             stones = 0;
             paused_frames = -1;
             stone = nullptr;
+            checked = false;
+            speedups = 0;
             printf("frame %d: level %d begins\n", frame, start_level + level - 1);
             shots.insert(frame + 30);
         }
         if (!g) return 0;
+        if (!checked) check_level(*g);
+        if (g->m_endless && g->m_speedups != speedups) {
+            speedups = g->m_speedups;
+            mark("speed up", 20);
+        }
+        if (g->m_endless && g->m_totallines >= ENDLESS_LINES) lose = true;
         if (g->m_gameover && !finished) {
             finished = true;
             mark("game over", 70);
         }
-        if (g->m_linesleft < 1 && g->m_effecttimer > 100 && !level_marked) {
+        if (!g->m_endless && g->m_linesleft < 1 && g->m_effecttimer > 100 && !level_marked) {
             level_marked = true;
             printf("frame %d: level %d complete\n", frame, start_level + level - 1);
             shots.insert(frame + 40);
-            if (start_level > 1) finished = true;  // a single level
+            if (single) finished = true;
         }
         if (state->FindActor("victory") && !victory) {
             finished = victory = true;
             mark("victory", 60);
         }
-        if (finished && start_level > 1 && ++tail == LEVEL_TAIL) end_game();
+        if (finished && single && ++tail == LEVEL_TAIL) end_game();
         if (finished || !g->m_cur || g->m_effecttimer > 0 || g->m_locktimer > 0) return 0;
         if (qxgame::pause) return pause_tick();
         if (last) return 0;  // a press is a change: release first
@@ -155,6 +173,22 @@ struct Player {
         case autoplay::LEFT: return GP2X_A;
         case autoplay::RIGHT: return GP2X_B;
         default: return GP2X_X;
+        }
+    }
+
+    void check_level(const CLayerGame& g) {
+        checked = true;
+        int most = autoplay::MostLinesOneStone(CBlock::m_arr);
+        int n = start_level + level - 1;
+        if (g.m_endless) {
+            printf("frame %d: level %d is endless; one stone clears at most %d lines\n", frame, n, most);
+            return;
+        }
+        printf("frame %d: level %d: one stone clears at most %d of its %d lines\n", frame, n, most,
+               g.m_linestarget);
+        if (most >= g.m_linestarget) {
+            fprintf(stderr, "korvalin-autoplay: level %d can be won by its first stone\n", n);
+            too_easy = true;
         }
     }
 
@@ -245,6 +279,8 @@ int main(int argc, char** argv) {
             player.lose = true;
         else if (strcmp(argv[i], "--pause") == 0 && more)
             player.pause_level = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--single") == 0)
+            player.single = true;
         else if (strcmp(argv[i], "--start") == 0 && more)
             bad = (player.start_level = atoi(argv[++i])) < 1;
         else if (strcmp(argv[i], "--ref") == 0 && more)
@@ -254,9 +290,10 @@ int main(int argc, char** argv) {
         else
             bad = true;
     }
+    if (player.start_level > 1) player.single = true;
     if (!out || bad) {
         fprintf(stderr,
-                "usage: korvalin-autoplay <replay file> [--lose] [--pause <level>] [--start <level>] [--ref <file>]\n");
+                "usage: korvalin-autoplay <replay file> [--lose] [--pause <level>] [--single] [--start <level>] [--ref <file>]\n");
         return 2;
     }
     FILE* f = fopen(out, "wb");
@@ -277,6 +314,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "korvalin-autoplay: the game ended before it was won or lost\n");
         return 1;
     }
+    if (player.too_easy) return 1;
     if (ref && !write_ref(ref, out)) {
         fprintf(stderr, "korvalin-autoplay: cannot write %s\n", ref);
         return 1;

@@ -23,7 +23,8 @@ bool fits(const char* well, const CBlock& p, int col, int row) {
 // The weight of a well after a stone landed whose lowest cell is `landing`
 // rows above the floor: cleared lines are good; height, holes (counted
 // twice) and roughness are bad.
-double weigh(char* w, int landing) {
+// Removes the full rows of w; answers their number.
+int clear_lines(char* w) {
     int lines = 0;
     for (int r = 0; r < ROWS; r++) {
         bool full = true;
@@ -33,6 +34,11 @@ double weigh(char* w, int landing) {
         memmove(w + COLS, w, (size_t)(r * COLS));
         memset(w, ' ', COLS);
     }
+    return lines;
+}
+
+double weigh(char* w, int landing) {
+    int lines = clear_lines(w);
     int heights[COLS];
     int holes = 0;
     for (int c = 0; c < COLS; c++) {
@@ -58,21 +64,46 @@ bool same_cells(const char* a, const char* b) {
     return true;
 }
 
+// Drops p straight down at col in a copy w of the well; false when it does
+// not fit at the top. `row` is where it lands.
+bool drop(const char* well, const CBlock& p, int col, char* w, int& row) {
+    if (!fits(well, p, col, 0)) return false;
+    row = 0;
+    while (fits(well, p, col, row + 1)) row++;
+    memcpy(w, well, (size_t)(ROWS * COLS));
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            if (p.Filled(i, j)) w[(row + i) * COLS + col + j] = 'x';
+    return true;
+}
+
 }  // namespace
+
+int MostLinesOneStone(const char* well) {
+    int most = 0;
+    for (int n = 1; n <= CBlock::SHAPES; n++) {
+        CBlock* p = CBlock::CreateShape(n);
+        for (int turn = 0; turn < 4; turn++, p->Rotate())
+            for (int col = 0; col + p->m_width <= COLS; col++) {
+                char w[ROWS * COLS];
+                int row;
+                if (!drop(well, *p, col, w, row)) continue;
+                int lines = clear_lines(w);
+                if (lines > most) most = lines;
+            }
+        delete p;
+    }
+    return most;
+}
 
 Placement BestPlacement(const char* well, const char* pattern) {
     Placement best;
     CBlock p(pattern, 'x');
     for (int turn = 0; turn < 4; turn++, p.Rotate()) {
         for (int col = 0; col + p.m_width <= COLS; col++) {
-            if (!fits(well, p, col, 0)) continue;
-            int row = 0;
-            while (fits(well, p, col, row + 1)) row++;
             char w[ROWS * COLS];
-            memcpy(w, well, sizeof w);
-            for (int i = 0; i < 4; i++)
-                for (int j = 0; j < 4; j++)
-                    if (p.Filled(i, j)) w[(row + i) * COLS + col + j] = 'x';
+            int row;
+            if (!drop(well, p, col, w, row)) continue;
             double s = weigh(w, ROWS - row - p.m_height);
             if (!best.valid || s > best.score) {
                 best.valid = true;

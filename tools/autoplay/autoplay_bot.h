@@ -25,6 +25,11 @@ struct Placement {
 // layout, ' ' free).
 Placement BestPlacement(const char* well, const char* pattern);
 
+// The most lines one stone can clear in `well`: every shape, turn and column
+// dropped straight down. A level whose line target is not above it could be
+// won by the first stone, whichever it is.
+int MostLinesOneStone(const char* well);
+
 // What the stone needs next to reach `target`: a turn, a step left or right,
 // or the drop (also when there is no valid target).
 enum Move { TURN, LEFT, RIGHT, DROP };

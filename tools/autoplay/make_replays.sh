@@ -27,8 +27,12 @@ make_one() {
   cmake "$@" -P "$data/e2e_replay.cmake"
 }
 
+make_one level1 - --single
 make_one levels - --pause 2
 make_one gameover - --lose
 for n in 2 3 4 5 6 7 8; do
   make_one level$n reached8.cfg --start $n
 done
+# The endless level, open after the victory (REACHED 9), played for a while
+# and lost.
+make_one endless won.cfg --start 9

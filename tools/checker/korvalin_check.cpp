@@ -201,6 +201,20 @@ struct PlayfieldCheck : CLayer {
             if (!GetValue_INT(msg, n)) report(std::string("value cannot be read: ") + msg);
             else if (n < 1) range(msg, "the line target must be 1 or more");
             has_lines = true;
+        } else if (game && strstr(msg, ".endless")) {
+            bool b;
+            if (!GetValue_BOOL(msg, b)) report(std::string("value cannot be read: ") + msg);
+            if (b) has_lines = true;  // endless play has no line target
+        } else if (game && strstr(msg, ".speedup")) {
+            const char* v = strchr(msg, '=');
+            if (!v || sscanf(v + 1, "%d:%f", &n, &f) != 2 || n < 1 || f <= 0)
+                report(std::string("speedup wants <lines>:<pixels/s>, both above 0: ") + msg);
+        } else if (game && strstr(msg, ".speedmax")) {
+            if (!GetValue_FLOAT(msg, f) || f < 0) report(std::string("speed must be 0 or more: ") + msg);
+        } else if (!game && strstr(msg, ".startrow")) {
+            if (!GetValue_INT(msg, n) || n < 0 || n > 19) report(std::string("start row must be 0 to 19: ") + msg);
+        } else if (!game && strstr(msg, ".floor")) {
+            if (!GetValue_INT(msg, n)) report(std::string("value cannot be read: ") + msg);
         } else {
             qxfault_Report(qxfault_UNKNOWN, "the playfield has no such key: %s", msg);
         }
@@ -496,13 +510,14 @@ void check_playfield(bool game) {
         if (!(pf->blocks & (1 << b))) report(std::string(kind) + " gives no picture to block " + std::to_string(b));
     for (const std::string& n : pf->missing_at_creation)
         report("layer \"" + n + "\" must exist before the playfield is created");
-    if (game && !pf->has_lines) report("the level sets no line target (.lines)");
+    if (game && !pf->has_lines) report("the level sets no line target (.lines) and is not endless");
     qxfault_origin = {nullptr, 0};
     if (game)
         check_layers(kind, {"explosion", "bkgnd", "paralax_left", "time", "linesleft", "water", "fall", "fall_welle"});
     else
-        check_layers(kind, {"explosion", "bkgnd", "paralax_left", "score_z1", "score_z2", "score_z3", "score_z4",
-                            "score_z5"});
+        // The digit sprites score_z1 ... score_z5 are optional: the
+        // demonstration's score is always 0.
+        check_layers(kind, {"explosion", "bkgnd", "paralax_left"});
 }
 
 int check_game(Root& root);
@@ -682,6 +697,19 @@ int check_game(Root& root) {
             report("LinesDone requests \"" + next.back() + "\"");
             stopped = true;
         }
+    }
+    // The endless level after the last one, when the archive has it: its
+    // playfield and its section SpeedUp.
+    std::string endless = "/gp2x-data/levelinit/level" + std::to_string(levels + 1) + ".cfg";
+    if (back_to_choose && file_has(endless.c_str(), "")) {
+        varmgr.Message(("varmgr.LEVEL=" + std::to_string(levels + 1)).c_str());
+        enter(root, "levelinit");
+        check_playfield(true);
+        current()->Execute("state.cfg", "SpeedUp");
+        run_frames(0.5f);
+        shot("endless");
+        run_frames(2.5f);  // past the level's timed events
+        take_requests();
     }
     part_file = "gp2x-data/levelinit/state.cfg";
     if (!back_to_choose && !stopped) report("the levels never lead back to the title screen");
