@@ -30,6 +30,7 @@ file(WRITE ${WORKDIR}/stage/gp2x-data/choose/state.cfg "${choose}")
 file(READ ${WORKDIR}/stage/gp2x-data/levelinit/level1.cfg level)
 string(REPLACE "lines=2" "lines=0" level "${level}")
 string(REPLACE "map=\"ZZMM  PPOO\"" "map=ZZMM" level "${level}")
+string(REPLACE "layer.well.shadow=true" "layer.well.shadow=maybe" level "${level}")
 file(WRITE ${WORKDIR}/stage/gp2x-data/levelinit/level1.cfg "${level}")
 file(READ ${WORKDIR}/stage/gp2x-data/levelinit/state.cfg state)
 string(REPLACE "@LinesDone" "@LinesDon" state "${state}")
@@ -57,6 +58,7 @@ foreach(want
     "no object takes the message: nosuchobject.key=1"
     "(level 1): line target must be 1 or more"
     "(level 1): map row is not 10 cells"
+    "(level 1): shadow wants true or false"
     "no section LinesDone"
     "the levels never lead back to the title screen")
   string(FIND "${err}" "${want}" at)

@@ -143,6 +143,9 @@ struct PlayfieldCheck : CLayer {
         } else if (game && strstr(msg, ".lines")) {
             if (!GetValue_INT(msg, n) || n < 1) report(std::string("line target must be 1 or more: ") + msg);
             has_lines = true;
+        } else if (game && strstr(msg, ".shadow")) {
+            bool on;
+            if (!GetValue_BOOL(msg, on)) report(std::string("shadow wants true or false: ") + msg);
         } else {
             report(std::string("the playfield has no such key: ") + msg);
         }
