@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "frm/qxfrm_floatingnumber.h"
 #include "frm/qxfrm_root.h"
 #include "frm/qxfrm_skript.h"
 #include "gfx/qxgfx.h"
+#include "gfx/qxgfx_font.h"
 #include "input/qxinput.h"
 #include "sys/qxdebug.h"
 #include "sys/qxfault.h"
@@ -270,15 +272,20 @@ _RECT MiniMapRect(float scale) {
 }
 
 void DrawMiniMap(int dest, float scale, float fade, CBlock* const* shapes, const CBlock* stone) {
+    _RECT area = MiniMapRect(scale);
+    DrawMiniMapAt(dest, area.left, area.top, scale, fade, shapes, stone, -1);
+}
+
+void DrawMiniMapAt(int dest, int x0, int y0, float scale, float fade, CBlock* const* shapes, const CBlock* stone,
+                   int shadow_row) {
     if (fade <= 0) return;
     qxgfx_PushVirtualDisplay();
     _RECT area = MiniMapRect(scale);
-    int x0 = area.left;
     qxgfx_sBLITFX fx{};
     fx.scale_x = fx.scale_y = 1.0f;
     fx.fixalpha = 0.3f * fade;
     _RECT panel{0, 0, area.right - area.left, area.bottom - area.top};
-    qxgfx_BLITColor(dest, 0xFFFFFF, x0, area.top, &panel, BLIT_FXADD, &fx);
+    qxgfx_BLITColor(dest, 0xFFFFFF, x0, y0, &panel, BLIT_FXADD, &fx);
 
     fx.fixalpha = fade;
     int s = (int)(scale * 6);
@@ -287,16 +294,27 @@ void DrawMiniMap(int dest, float scale, float fade, CBlock* const* shapes, const
             int n = CBlock::ShapeOfCode(cell(c, r));
             if (!n || !shapes[n - 1]) continue;
             mini_cell(dest, shapes[n - 1]->m_gfx, x0 + (int)(scale * (float)(c * 6)),
-                      4 + (int)(scale * (float)(r * 6)), s, &fx);
+                      y0 + (int)(scale * (float)(r * 6)), s, &fx);
         }
     if (stone) {
+        // The shadow first, faint, so that the stone lies over it where they meet.
+        qxgfx_sBLITFX faint = fx;
+        faint.fixalpha = 0.4f * fade;
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++) {
+                if (!stone->Filled(i, j)) continue;
+                int c = stone->m_col + j;
+                if (shadow_row >= 0)
+                    mini_cell(dest, stone->m_gfx, x0 + (int)(scale * (float)(c * 6)),
+                              y0 + (int)(scale * (float)((shadow_row + i) * 6)), s, &faint);
+            }
         for (int i = 0; i < 4; i++)
             for (int j = 0; j < 4; j++) {
                 if (!stone->Filled(i, j)) continue;
                 float px = stone->m_pos.x + (float)(CBlock::CELL * j);
                 float py = stone->m_pos.y + (float)(CBlock::CELL * i);
                 mini_cell(dest, stone->m_gfx, x0 + (int)(scale * (px / CBlock::CELL) * 6),
-                          4 + (int)(scale * (py / CBlock::CELL) * 6), s, &fx);
+                          y0 + (int)(scale * (py / CBlock::CELL) * 6), s, &fx);
             }
     }
     qxgfx_PopVirtualDisplay();
@@ -697,11 +715,57 @@ void CLayerGame::Action(float dt) {
 void CLayerGame::land() {
     m_locktimer = 0.5f;
     SendMsg("waveplayer.play drop");
+    int row = rest_row();
+    m_cur->m_row = row;
+    m_cur->m_pos = qx3d::CVec2<float>((float)(m_cur->m_col * CBlock::CELL), (float)(row * CBlock::CELL));
+}
+
+int CLayerGame::rest_row() {
     int row = m_cur->m_row;
     if (row + m_cur->m_height > CBlock::ROWS) row = CBlock::ROWS - m_cur->m_height;
     if (row > 0 && blocked_at_row(row) && !blocked_at_row(row - 1)) row--;
-    m_cur->m_row = row;
-    m_cur->m_pos = qx3d::CVec2<float>((float)(m_cur->m_col * CBlock::CELL), (float)(row * CBlock::CELL));
+    return row;
+}
+
+// A free stone at y falls through every position down to the first blocked
+// one; all positions from the top of a row r to 4 px into the row below are
+// free exactly when the stone is free at the tops of rows r and r + 1 (the
+// blocks' margin), so it comes to rest on the last row whose top is free
+// from its own on. A stone already blocked lands where it is.
+int CLayerGame::landing_row() {
+    if (!m_cur) return 0;
+    if (m_cur->Blocked(0, 0)) return rest_row();
+    int row = (int)(m_cur->m_pos.y / CBlock::CELL);
+    while (row < CBlock::ROWS && !blocked_at_row(row + 1)) row++;
+    return row;
+}
+
+// Within the blocks' margin of a row's top (4 px either way) the collision
+// test lets the stone overlap a settled cell above or below it: slid under a
+// ledge, or in the frame before it lands. There it is drawn at that row's
+// top, where it overlaps nothing; elsewhere the cells it overlaps are the
+// ones the test has found free, and it is drawn where it is.
+int CLayerGame::drawn_stone_y() {
+    if (!m_cur) return 0;
+    int y = (int)m_cur->m_pos.y, rest = landing_row() * CBlock::CELL;
+    if (y >= rest) return rest;
+    if (y < 0 || !overlaps_cells(y)) return y;
+    int e = y % CBlock::CELL, top = y - e;
+    if (e <= 4) return top;
+    if (e >= CBlock::CELL - 4) return top + CBlock::CELL;
+    return y;
+}
+
+// Whether the stone drawn at height y would cover a settled cell.
+bool CLayerGame::overlaps_cells(int y) const {
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            if (!m_cur->Filled(i, j)) continue;
+            int c = m_cur->m_col + j, top = y + i * CBlock::CELL;
+            for (int r = top / CBlock::CELL; r <= (top + CBlock::CELL - 1) / CBlock::CELL; r++)
+                if (in_well(c, r) && cell(c, r) != ' ') return true;
+        }
+    return false;
 }
 
 bool CLayerGame::blocked_at_row(int row) {
@@ -735,6 +799,8 @@ invalid value: %s", msg);
         } else {
             qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
         }
+    } else if (strstr(msg, ".shadow")) {
+        if (!GetValue_BOOL(msg, m_shadow)) qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
     } else {
         qxfault_Report(qxfault_UNKNOWN, "CLayerGame(%s)\nunknown key: %s", m_name, msg);
     }
@@ -781,7 +847,7 @@ void CLayerGame::speed_up() {
 // ---------------------------------------------------------------- drawing
 
 int CLayerGame::scroll_offset() {
-    float h = m_effecttimer > 0 ? holdpos.y : (m_cur ? m_cur->m_pos.y : 0);
+    float h = m_effecttimer > 0 ? holdpos.y : (m_cur ? (float)drawn_stone_y() : 0);
     return ScrollOffset(h);
 }
 
@@ -794,53 +860,171 @@ void CLayerGame::DrawMap(int dest, int yoff) {
     minimap_off = DrawCells(dest, yoff, scale, shapes, special_layers);
 }
 
+// The map at the place the last layout gave it, with the falling stone where
+// it is drawn in the well and, with the shadow on, its landing shadow.
 void CLayerGame::DrawMiniMap(int dest, int yoff) {
     CBlock* shapes[CBlock::SHAPES] = {};
     for (int i = 0; i < m_shapes.Count() && i < CBlock::SHAPES; i++) shapes[i] = m_shapes[i];
-    // The panel gives way while the falling stone, or a cell next to it, lies
-    // under it: the stone is never drawn over by the map.
-    float fade = stone_near(MiniMapRect(scale), yoff) ? 0.0f : minimap_fade;
-    qxplayfield::DrawMiniMap(dest, scale, fade, shapes, m_cur);
-}
-
-bool CLayerGame::stone_near(const _RECT& r, int yoff) const {
-    if (!m_cur || m_effecttimer > 0) return false;  // no stone is drawn
-    int c = CBlock::CELL;
-    int left = (m_cur->m_col - 1) * c, right = (m_cur->m_col + m_cur->m_width + 1) * c;
-    int top = (int)m_cur->m_pos.y + yoff - c, bottom = top + (m_cur->m_height + 2) * c;
-    return left < r.right && right > r.left && top < r.bottom && bottom > r.top;
-}
-
-// The numbers' panel (the layer "hud"; the numbers are its children) gives
-// way as well: it moves to the bottom of the display while the falling stone
-// or a cell next to it lies under its own place.
-void CLayerGame::place_hud(int yoff) {
-    CActor* hud = FindLayer("hud");
-    if (!hud) return;
-    if (hud != m_hud) {
-        m_hud = hud;
-        m_hudhome = hud->m_pos;
+    _RECT home = MiniMapRect(scale);
+    if (m_mapx == MAP_HIDDEN) return;
+    int x0 = m_mapx >= 0 ? m_mapx : home.left, y0 = m_mapy >= 0 ? m_mapy : home.top;
+    CBlock* stone = m_cur;
+    int shadow = -1;
+    float y = 0;
+    if (stone) {
+        y = stone->m_pos.y;
+        if (m_effecttimer <= 0) {
+            stone->m_pos.y = (float)drawn_stone_y();
+            if (m_shadow) shadow = landing_row();
+        }
     }
-    int w = hud->m_rect.right - hud->m_rect.left, h = hud->m_rect.bottom - hud->m_rect.top;
-    _RECT home{(int)m_hudhome.x, (int)m_hudhome.y, (int)m_hudhome.x + w, (int)m_hudhome.y + h};
-    hud->m_pos = m_hudhome;
-    if (stone_near(home, yoff)) hud->m_pos.y = (float)(qxgfx_displayheight - h) - m_hudhome.y;
+    DrawMiniMapAt(dest, x0, y0, scale, minimap_fade, shapes, stone, shadow);
+    if (stone) stone->m_pos.y = y;
+}
+
+_RECT CLayerGame::aim_rect(int yoff) {
+    int left = m_cur->m_col * CBlock::CELL;
+    return _RECT{left, drawn_stone_y() + yoff, left + m_cur->m_width * CBlock::CELL, qxgfx_displayheight};
+}
+
+namespace {
+bool overlaps(const _RECT& a, const _RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A layer's rectangle on the display at its position (its size: m_rect).
+_RECT layer_rect(const CActor* l) {
+    int x = (int)l->m_pos.x, y = (int)l->m_pos.y;
+    return _RECT{x, y, x + (l->m_rect.right - l->m_rect.left), y + (l->m_rect.bottom - l->m_rect.top)};
+}
+
+// Where a layer that has no room beside the aim waits: above the display,
+// its children (placed from its corner) with it.
+const float OUT_OF_SIGHT = -4096.0f;
+}  // namespace
+
+// The layer stands at its own place unless that lies over the aim; then at
+// the mirrored place on the other side of the display; when neither is free,
+// out of sight until the stone has passed.
+void CLayerGame::give_way(GiveWay& g, const char* name, const _RECT& aim) {
+    CActor* l = FindLayer(name);
+    if (!l) {
+        g.layer = nullptr;
+        return;
+    }
+    if (l != g.layer) {
+        g.layer = l;
+        g.home = l->m_pos;
+    }
+    float w = (float)(l->m_rect.right - l->m_rect.left);
+    const float xs[2] = {g.home.x, (float)qxgfx_displaywidth - g.home.x - w};
+    for (float x : xs) {
+        l->m_pos = qx3d::CVec2<float>(x, g.home.y);
+        if (!overlaps(layer_rect(l), aim)) return;
+    }
+    l->m_pos = qx3d::CVec2<float>(g.home.x, OUT_OF_SIGHT);
+}
+
+// The panels first, then the mini map: on its own side when the aim leaves
+// it free, else on the other; below the panels that stand at its place
+// there. With no room on either side (a banner under the numbers, for a
+// moment) it is not drawn.
+void CLayerGame::lay_out(int yoff) {
+    _RECT aim = aim_rect(yoff);
+    give_way(m_hud, "hud", aim);
+    give_way(m_banner, "banner", aim);
+    _RECT home = MiniMapRect(scale);
+    int w = home.right - home.left, h = home.bottom - home.top;
+    const int xs[2] = {home.left, qxgfx_displaywidth - home.right};
+    for (int x : xs) {
+        _RECT r{x, home.top, x + w, home.top + h};
+        if (overlaps(r, aim)) continue;
+        for (int pass = 0; pass < 2; pass++)  // a panel may lie under the one above it
+            for (GiveWay* g : {&m_hud, &m_banner}) {
+                CLayer* l = dynamic_cast<CLayer*>(g->layer);
+                if (!l || !l->m_visible) continue;
+                _RECT panel = layer_rect(g->layer);
+                if (overlaps(r, panel)) r = _RECT{x, panel.bottom + home.top, x + w, panel.bottom + home.top + h};
+            }
+        if (r.bottom > qxgfx_displayheight) continue;
+        m_mapx = r.left;
+        m_mapy = r.top;
+        return;
+    }
+    m_mapx = m_mapy = MAP_HIDDEN;
+}
+
+// The stone's cells, faint, where it would come to rest.
+void CLayerGame::draw_shadow(int dest, int yoff, int row) {
+    if (m_cur->m_gfx <= 0) return;
+    qxgfx_sBLITFX fx{};
+    fx.scale_x = fx.scale_y = 1.0f;
+    fx.fixalpha = 0.35f;
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+            if (!m_cur->Filled(i, j)) continue;
+            int x = (m_cur->m_col + j) * CBlock::CELL, y = (row + i) * CBlock::CELL + yoff;
+            qxgfx_BLIT(dest, m_cur->m_gfx, x, y, nullptr, BLIT_FXBLEND, &fx);
+            qxgfx_DrawRect(dest, x + 1, y + 1, x + CBlock::CELL - 2, y + CBlock::CELL - 2, 0xE0E0E0);
+        }
+}
+
+// While the landing place lies (partly) below the view: a marker at the lower
+// edge over the stone's columns, with the rows it has still to fall.
+void CLayerGame::draw_marker(int dest, int yoff, int row) {
+    int bottom = (row + m_cur->m_height) * CBlock::CELL + yoff;
+    if (bottom <= qxgfx_displayheight) return;
+    int h = qxgfx_displayheight;
+    int left = m_cur->m_col * CBlock::CELL, right = left + m_cur->m_width * CBlock::CELL;
+    int rows = row - drawn_stone_y() / CBlock::CELL;
+    char text[16], line[17];
+    snprintf(text, sizeof text, "%d", rows < 0 ? 0 : rows);
+    snprintf(line, sizeof line, "%s\n", text);
+    _font* font = qxgfx_cur_font;
+    qxgfx_cur_font = nullptr;  // the system font
+    _RECT size;
+    qxgfx_text_rect.left = qxgfx_text_xpos = qxgfx_text_ypos = 0;
+    qxgfx_GetTextRect(&size, line);  // a line ended by a break counts as the widest
+    int tw = size.right;
+    // A dark plate with a down arrow and the number, over a bright bar.
+    int arrow = 9, pw = arrow + 3 + tw + 6, ph = 16;
+    int px = (left + right - pw) / 2, py = h - 4 - ph;
+    qxgfx_sBLITFX fx{};
+    fx.scale_x = fx.scale_y = 1.0f;
+    fx.fixalpha = 0.7f;
+    _RECT plate{0, 0, pw, ph};
+    qxgfx_BLITColor(dest, 0x000000, px, py, &plate, BLIT_FXBLEND, &fx);
+    fx.fixalpha = 0.85f;
+    _RECT bar{0, 0, right - left - 4, 3};
+    qxgfx_BLITColor(dest, 0xFFE060, left + 2, h - 3, &bar, BLIT_FXBLEND, &fx);
+    int ax = px + 3, ay = py + 4;
+    for (int k = 0; k < 5; k++)  // a filled triangle pointing down
+        qxgfx_DrawLine(dest, ax + k, ay + 2 + k, ax + arrow - 1 - k, ay + 2 + k, 0xFFE060);
+    qxgfx_DrawFillRect(dest, ax + 3, ay - 2, ax + 6, ay + 2, 0xFFE060);
+    qxgfx_text_rect.left = px + arrow + 5;
+    qxgfx_text_rect.right = qxgfx_displaywidth;
+    qxgfx_text_xpos = px + arrow + 5;
+    qxgfx_text_ypos = py + 2;
+    qxgfx_DrawText(dest, text, 0, nullptr);
+    qxgfx_cur_font = font;
 }
 
 void CLayerGame::Draw(int dest) {
     int yoff = scroll_offset();
-    place_hud(yoff);
+    bool falling = m_cur && m_effecttimer <= 0;
+    if (falling) lay_out(yoff);
     DrawMap(dest, yoff);
     if (CActor* bkgnd = FindLayer("bkgnd")) bkgnd->m_pos.y = (float)yoff;
     if (CActor* paralax = FindLayer("paralax_left")) paralax->m_pos.y = (float)yoff * m_paralax;
-    if (m_effecttimer <= 0) {
-        if (m_cur) {
-            qx3d::CVec2<float> pos = m_cur->m_pos;
-            m_cur->m_pos.y += (float)yoff;
-            m_cur->Draw(dest);
-            m_cur->m_pos = pos;
-        }
+    if (falling) {
+        int row = landing_row();
+        if (m_shadow) draw_shadow(dest, yoff, row);
+        qx3d::CVec2<float> pos = m_cur->m_pos;
+        m_cur->m_pos.y = (float)(drawn_stone_y() + yoff);
+        m_cur->Draw(dest);
+        m_cur->m_pos = pos;
         DrawMiniMap(dest, yoff);
+        if (m_shadow) draw_marker(dest, yoff, row);
     } else {
         DrawMiniMap(dest, yoff);
         DrawEffects(m_effects, dest, yoff);

@@ -5,8 +5,13 @@
 // score, lines left and seconds -- and hands control back to the scripts when
 // the level's line target is met (section "LinesDone") or a new stone no
 // longer fits (state "choose"). It draws the well with a vertical scroll that
-// follows the stone, a fading mini map and the explosion debris; the mini map
-// and the numbers' panel ("hud") give way to the falling stone.
+// follows the stone, a fading mini map and the explosion debris. With its
+// shadow on, it also shows where the stone would come to rest if dropped now:
+// faint cells in the well and on the mini map, and a marker at the lower edge
+// while that place lies below the view. Nothing it places covers what the
+// player aims at: the mini map, the numbers' panel ("hud") and the level's
+// banner ("banner") move to the other side of the display, or out of sight,
+// while the stone's columns lie under them.
 //
 // The grid (CBlock::m_arr) is class-wide and shared with the choose screen's
 // playfield (game/layerchoose.h), as are the shapes' geometry, the collision
@@ -85,6 +90,17 @@ public:
     void DrawMap(int dest, int yoff);
     void DrawMiniMap(int dest, int yoff);
 
+    // The row (of the pattern's top) where the falling stone comes to rest if
+    // it is dropped now, by the landing's own collision rule.
+    int landing_row();
+    // The height at which the stone is drawn: its own, but never below its
+    // resting place (a fall's last step may carry it a little into a settled
+    // cell or the floor; the next frame lands it), and never over a settled
+    // cell (the blocks' margin lets it overlap one by up to 4 px).
+    int drawn_stone_y();
+    // The vertical offset of the well on the display (minus the scroll).
+    int scroll_offset();
+
     void StartNewGame();
     void SetNewBlock();
     // 1 when the move is blocked, 0 when it is free.
@@ -126,8 +142,18 @@ public:
     float m_speedupstep = 0;
     float m_speedmax = 0;
     int m_speedups = 0;
-    CActor* m_hud = nullptr;               // the "hud" layer last placed
-    qx3d::CVec2<float> m_hudhome{0, 0};    // where its script put it
+    bool m_shadow = false;  // the landing shadow and marker (key ".shadow")
+
+    // A layer of the state that gives way to the aim, and the place its
+    // script gave it (taken when the playfield first meets the layer).
+    struct GiveWay {
+        CActor* layer = nullptr;
+        qx3d::CVec2<float> home{0, 0};
+    };
+    GiveWay m_hud, m_banner;
+    // The mini map's corner: -1 its own place, MAP_HIDDEN no room for it.
+    static const int MAP_HIDDEN = -2;
+    int m_mapx = -1, m_mapy = -1;
 
 private:
     // The keys of endless play; false for any other key.
@@ -135,15 +161,21 @@ private:
     // After a stone was set: the speed rises when the lines cleared reach
     // the next step of "speedup".
     void speed_up();
-    // True while the falling stone, or a cell next to it, lies under r (a
-    // display rectangle; yoff the scroll).
-    bool stone_near(const _RECT& r, int yoff) const;
-    void place_hud(int yoff);
+    // The display rectangle the player aims at: the stone's columns from its
+    // drawn top down to the bottom of the display.
+    _RECT aim_rect(int yoff);
+    // Places the layers that give way and the mini map for this frame.
+    void lay_out(int yoff);
+    void give_way(GiveWay& g, const char* name, const _RECT& aim);
+    void draw_shadow(int dest, int yoff, int row);
+    void draw_marker(int dest, int yoff, int row);
     void explode_cell(int column, int row, bool explosion, bool debris);
     void land();
+    // The row a stone at a blocked position rests on.
+    int rest_row();
+    bool overlaps_cells(int y) const;
     // Whether the stone would be blocked at the top of that row.
     bool blocked_at_row(int row);
-    int scroll_offset();
     CActor* special(CActor*& layer, const char* name);
 };
 
@@ -181,11 +213,15 @@ void ParseBlockKey(const char* msg, CBlock* const* shapes, int count, const char
 // (null: not drawn). True when a filled cell lies in the upper half of the
 // display.
 bool DrawCells(int dest, int yoff, float scale, CBlock* const* shapes, CActor* const* special);
-// Where the mini map lies on the display.
+// Where the mini map lies on the display unless it gives way.
 _RECT MiniMapRect(float scale);
 // The translucent map of the whole well in the top right corner; nothing at
 // a fade of 0 or less.
 void DrawMiniMap(int dest, float scale, float fade, CBlock* const* shapes, const CBlock* stone);
+// The same with its top-left corner at (x0, y0) and, for a shadow_row of 0
+// or more, the stone's landing shadow at that row.
+void DrawMiniMapAt(int dest, int x0, int y0, float scale, float fade, CBlock* const* shapes, const CBlock* stone,
+                   int shadow_row);
 // The explosion clone of `tmpl` centred on (x, y) that starts after `wait`.
 CLayerSprite* MakeExplosion(CLayerSprite* tmpl, float x, float y, float wait);
 // A debris block with picture `gfx` (0: none, removed at once) at (x, y):

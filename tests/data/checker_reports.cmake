@@ -120,11 +120,15 @@ foreach(words
   math(EXPR n "${n} + 1")
 endforeach()
 
-# Level 1: a line target of 0 and a speed with a stray letter.
+# Level 1: a line target of 0, a speed with a stray letter and a shadow
+# that is neither on nor off.
 file(READ ${stage}/gp2x-data/levelinit/level1.cfg level)
 string(REGEX REPLACE "lines=[0-9]+" "lines=0" level "${level}")
 string(REGEX REPLACE "move_speed=([0-9]+)" "move_speed=\\1O" level "${level}")
+string(REPLACE "layer.well.shadow=true" "layer.well.shadow=maybe" level "${level}")
 file(WRITE ${stage}/gp2x-data/levelinit/level1.cfg "${level}")
+line_of(n "${level}" "shadow=maybe")
+list(APPEND wants "gp2x-data/levelinit/level1.cfg:${n}: |shadow wants true or false: .shadow=maybe")
 line_of(n "${level}" "lines=0")
 list(APPEND wants "gp2x-data/levelinit/level1.cfg:${n}: |the line target must be 1 or more")
 string(REGEX MATCH "move_speed=[0-9]+O" speed "${level}")

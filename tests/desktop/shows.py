@@ -6,8 +6,7 @@ White text and highlights are drawn opaque, so this holds whatever moves
 behind them (stars, bubbles, a scrolling well).
 
 With --any-height the rectangle's pixels may stand at any height of the game
-screen (the level's panel moves between the top and the bottom: it gives way
-to the falling stone).
+screen (the level's panel gives way to the falling stone).
 
   shows.py <client.rgb> <reference.rgb> <x> <y> <w> <h> [--any-height]"""
 import sys

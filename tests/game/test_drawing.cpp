@@ -152,64 +152,175 @@ TEST_F(GameDrawing, MiniMapFadesWhileTheStackIsHigh) {
 
 // The mini map gives way while the falling stone, or a cell beside or above
 // or below it, lies under it; it is back as soon as the stone moves away.
-TEST_F(GameDrawing, MiniMapGivesWayToTheFallingStone) {
+// The mini map stands in the top right corner unless the stone's columns lie
+// under it; then in the top left corner.
+TEST_F(GameDrawing, MiniMapMovesAsideForTheAim) {
     paint(8, RED);
     paint(2, GREEN);
-    cell(0, 19) = 'X';  // shown in the mini map at (256, 118)
+    cell(0, 19) = 'X';  // shown in the mini map 114 px below its top
     struct Case {
         int col;
         float y;
-        bool shown;
+        int x0;  // where the map stands
     } cases[] = {
-        {8, 0, false},    // under the panel
-        {9, 100, false},  // still under it (the view follows the stone)
-        {7, 0, false},    // beside it: the cells around the stone stay clear
-        {6, 0, true},     // two columns away
-        {5, 600, true},   // at the bottom of the well, far below the panel
+        {8, 0, 4},      // under the map's place
+        {9, 100, 4},    // still (the columns count down to the bottom)
+        {7, 0, 256},    // beside it
+        {0, 0, 256},    // in the left corner: the map stays
+        {9, 600, 256},  // at the floor, below the map's place
+        {9, 400, 4},    // the view follows: from 32 px down to the bottom
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.col);
         stone(8, c.col, c.y);
         qxgfx_ClearGfx(0, 0, nullptr);
         game->Draw(0);
-        EXPECT_EQ(pixel(300, 110) != 0u, c.shown);  // the panel
-        EXPECT_EQ(pixel(257, 119) != 0u, c.shown);  // the settled cell's mark
+        int other = c.x0 == 4 ? 256 : 4;
+        EXPECT_NE(pixel(c.x0 + 44, 110), 0u);  // the panel
+        EXPECT_PRED2(near, pixel(c.x0 + 1, 119), GREEN);  // the settled cell's mark
+        EXPECT_EQ(pixel(other + 44, 110), 0u);
     }
     // While the well is frozen for an explosion the stone is not drawn, and
-    // the map is there.
+    // the map stays where it was.
     stone(8, 8, 0);
+    game->Draw(0);
     game->m_effecttimer = 0.5f;
+    stone(8, 0, 0);
     qxgfx_ClearGfx(0, 0, nullptr);
     game->Draw(0);
-    EXPECT_NE(pixel(300, 110), 0u);
+    EXPECT_NE(pixel(48, 110), 0u);
+    EXPECT_EQ(pixel(300, 110), 0u);
 }
 
-// The numbers' panel "hud" moves to the bottom while the falling stone, or a
-// cell next to it, lies under its own place, and goes back afterwards.
-TEST_F(GameDrawing, NumbersPanelGivesWayToTheFallingStone) {
+// The numbers' panel "hud" and the banner stand at their own place, at the
+// mirrored place on the other side while the stone's columns lie under it,
+// and out of sight when both lie over the aim; they go back afterwards.
+TEST_F(GameDrawing, PanelsGiveWayToTheAim) {
     RecordingLayer* hud = add<RecordingLayer>("hud");
     hud->m_pos = qx3d::CVec2<float>(2, 2);
-    hud->m_rect = _RECT{0, 0, 106, 76};
+    hud->m_rect = _RECT{0, 0, 92, 90};
+    RecordingLayer* banner = add<RecordingLayer>("banner");
+    banner->m_pos = qx3d::CVec2<float>(2, 96);
+    banner->m_rect = _RECT{0, 0, 200, 40};
     struct Case {
         int col;
         float y;
         float effect;
-        float hud_y;
+        float hud_x, banner_x, banner_y;
     } cases[] = {
-        {0, 0, 0, 162},     // under it: to the bottom, as far from it as at home
-        {4, 0, 0, 162},     // beside it (column 3 is next to the stone)
-        {5, 0, 0, 2},       // far enough
-        {0, 600, 0, 2},     // at the floor, far below the panel's place
-        {0, 0, 0.5f, 2},    // frozen for an explosion: no stone is drawn
+        {0, 0, 0, 226, 118, 96},       // both move to the other side
+        {2, 0, 0, 226, 118, 96},       // columns 64 to 96: both still have room
+        {3, 0, 0, 2, -1, -4096},       // the hud is clear of column 3
+        {3, 400, 0, 2, -1, -4096},     // the view follows the stone: the same
+        {0, 600, 0, 2, 2, 96},         // at the floor, below both (the view ends at 640)
+        {0, 0, 0.5f, 2, 2, 96},        // frozen for an explosion: as they were
+        {7, 0, 0, 2, 2, 96},           // far enough
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.col);
+        SCOPED_TRACE(testing::Message() << c.col << " " << c.y);
         stone(8, c.col, c.y);
         game->m_effecttimer = c.effect;
         game->Draw(0);
-        EXPECT_EQ(hud->m_pos.y, c.hud_y);
-        EXPECT_EQ(hud->m_pos.x, 2);
+        EXPECT_EQ(hud->m_pos.x, c.hud_x);
+        EXPECT_EQ(hud->m_pos.y, 2);
+        if (c.banner_x >= 0) EXPECT_EQ(banner->m_pos.x, c.banner_x);
+        EXPECT_EQ(banner->m_pos.y, c.banner_y);
     }
+}
+
+// The landing shadow: the stone's cells, faint and framed, where it comes to
+// rest; only with the key on.
+TEST_F(GameDrawing, ShadowShowsWhereTheStoneLands) {
+    paint(8, RED);
+    paint(2, GREEN);
+    cell(5, 5) = 'X';
+    stone(8, 5, 0);
+    EXPECT_EQ(game->landing_row(), 4);
+    game->Draw(0);
+    EXPECT_EQ(pixel(176, 144), 0u);  // off by default
+    send("layer.game.shadow=true");
+    EXPECT_TRUE(game->m_shadow);
+    game->Draw(0);
+    uint32_t faint = pixel(176, 144);
+    EXPECT_GT(faint >> 16, 0x30u);  // red at about a third
+    EXPECT_LT(faint >> 16, 0x80u);
+    EXPECT_EQ(faint & 0xFFFF, 0u);
+    EXPECT_PRED2(near, pixel(161, 129), 0xE0E0E0);  // its frame
+    EXPECT_PRED2(near, pixel(170, 10), RED);        // the stone itself
+    // In the mini map too (x0 256, 6 px a cell): the shadow's cell faint.
+    uint32_t map = pixel(256 + 5 * 6 + 2, 4 + 4 * 6 + 2);
+    EXPECT_GT(map >> 16, 0x60u);  // over the panel's grey of about 0x4C
+    EXPECT_LT(map >> 16, 0xC0u);
+    send("layer.game.shadow=false");
+    qxgfx_ClearGfx(0, 0, nullptr);
+    game->Draw(0);
+    EXPECT_EQ(pixel(176, 144), 0u);
+    send("layer.game.shadow=maybe");  // not a truth value: unchanged
+    EXPECT_FALSE(game->m_shadow);
+}
+
+// While the landing place lies below the view, a marker stands at the bottom
+// edge over the stone's columns.
+TEST_F(GameDrawing, MarkerShowsALandingBelowTheView) {
+    paint(8, RED);
+    send("layer.game.shadow=true");
+    stone(8, 5, 0);  // lands on the floor, row 19
+    EXPECT_EQ(game->landing_row(), 19);
+    game->Draw(0);
+    uint32_t bar = pixel(170, 238);
+    EXPECT_GT(bar >> 16, 0x80u);  // yellow
+    EXPECT_GT((bar >> 8) & 0xFF, 0x80u);
+    EXPECT_LT(bar & 0xFF, 0x80u);
+    EXPECT_EQ(pixel(130, 238), 0u);  // only over the stone's column
+    EXPECT_NE(pixel(167, 228), 0u);  // the arrow on its plate, with the number
+    // Once the landing place is in view, no marker.
+    cell(5, 6) = 'Z';
+    qxgfx_ClearGfx(0, 0, nullptr);
+    game->Draw(0);
+    EXPECT_EQ(pixel(170, 238), 0u);
+}
+
+// A fall's last step may carry the stone up to a step into a settled cell;
+// it is drawn at its resting place, and the view follows that place.
+TEST_F(GameDrawing, StoneIsNeverDrawnInsideTheStack) {
+    paint(8, RED);
+    paint(2, GREEN);
+    cell(5, 5) = 'X';
+    struct Case {
+        float y;
+        int drawn;
+    } cases[] = {{100, 100}, {128, 128}, {132, 128}, {150, 128}, {159, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        CBlock* z = stone(8, 5, c.y);
+        EXPECT_EQ(game->drawn_stone_y(), c.drawn);
+        qxgfx_ClearGfx(0, 0, nullptr);
+        game->Draw(0);
+        int yoff = game->scroll_offset();
+        EXPECT_EQ(yoff, -(c.drawn - 32));
+        EXPECT_PRED2(near, pixel(176, 160 + yoff + 1), GREEN);  // the settled cell's top row
+        EXPECT_PRED2(near, pixel(176, c.drawn + yoff + 31), RED);
+        EXPECT_EQ(z->m_pos.y, c.y);  // the rules' position is untouched
+    }
+    // At the floor likewise.
+    cell(5, 5) = ' ';
+    stone(8, 5, 620);
+    EXPECT_EQ(game->drawn_stone_y(), 608);
+    // Slid under a ledge, the stone may stand up to 4 px into the ledge's row
+    // (the blocks' margin): it is drawn at its own row's top. In the open it
+    // is drawn where it is.
+    cell(5, 4) = 'X';
+    struct Ledge {
+        float y;
+        int drawn;
+    } ledge[] = {{157, 160}, {156, 160}, {163, 163}, {170, 170}};
+    for (const Ledge& c : ledge) {
+        stone(8, 5, c.y);
+        EXPECT_EQ(game->drawn_stone_y(), c.drawn) << c.y;
+    }
+    cell(5, 4) = ' ';
+    stone(8, 5, 157);
+    EXPECT_EQ(game->drawn_stone_y(), 157);
 }
 
 TEST_F(GameDrawing, RemovedLineExplodes) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Checks that a screenshot shows a level of the game: every white pixel of the
 level's label ("LEVEL 1" at the left edge) in a reference frame of the x86
-build must be white in the screenshot too. The level's panel moves between
-the top and the bottom of the screen (it gives way to the falling stone), so
-the label is looked for at every height in both pictures. Both pictures are raw RGB of
+build must be white in the screenshot too. The level's panel gives way to
+the falling stone (to the other side of the screen while the stone's columns
+lie under it; these runs leave the stone in the middle, where the panel
+keeps its place at the left edge); the label is looked for at every height
+in both pictures. Both pictures are raw RGB of
 320 x 240 (the screenshot may come from a 16-bit X screen, so white means every
 channel at 0xE0 or above).
 

@@ -9,7 +9,10 @@
 //     collapse;
 //   - a resting stone never overlaps a settled cell;
 //   - a hard drop has landed by the end of its frame;
-//   - the stone stays inside the well.
+//   - the stone stays inside the well;
+//   - the aim checks of aim_checks.h: the landing shadow foresees where the
+//     stone lands, the stone is never drawn inside the stack, and nothing
+//     covers what the player aims at (the pause hides the well).
 // Only a game that is over may burst settled cells (its last stone does).
 //
 // KORVALIN_RANDOM_FRAMES sets the length (frames before the exit chord) and
@@ -44,6 +47,8 @@
 #include "sys/qxosmain.h"
 #include "tests/frame_watchdog.h"
 #include "tests/randomplay/random_player.h"
+#include "tests/randomplay/aim_checks.h"
+#include "tests/randomplay/real_game.h"
 
 namespace {
 
@@ -119,13 +124,7 @@ std::string show(const Grid& g) {
     return s;
 }
 
-CLayerGame* current_well() {
-    CRoot_ZQ58* state = dynamic_cast<CRoot_ZQ58*>(CRoot::m_current_state);
-    if (!state) return nullptr;
-    for (int i = 0; i < state->m_factory.m_layers.Count(); i++)
-        if (CLayerGame* g = dynamic_cast<CLayerGame*>(state->m_factory.m_layers[i])) return g;
-    return nullptr;
-}
+CLayerGame* current_well() { return realgame::CurrentWell(); }
 
 // What the checks need to know of the well before a frame.
 struct Before {
@@ -202,24 +201,10 @@ std::string check(const Before& b) {
 class RandomPlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The archive beside the test, as the program finds it; a fresh
-        // settings file.
-        remove("zq58.cfg");
-        remove("korvalin.daz");
-        ASSERT_EQ(symlink(QX_ARCHIVE, "korvalin.daz"), 0);
-        drv_irq_Init(nullptr);
-        qxgfx_Init(nullptr);
-        qxsound_Init(nullptr);
-        qxinput_Init(nullptr);
-        osmain_endgame = 0;
-        osmain_bActive = 1;
+        realgame::PlaceArchive();
+        realgame::StartLibraries();
     }
-    void TearDown() override {
-        drv_irq_Exit();
-        qxinput_Exit();
-        qxsound_Exit();
-        qxgfx_Exit();
-    }
+    void TearDown() override { realgame::StopLibraries(); }
 };
 
 TEST_F(RandomPlay, EveryStateEveryFrameKeepsTheWellSound) {
@@ -272,8 +257,10 @@ TEST_F(RandomPlay, EveryStateEveryFrameKeepsTheWellSound) {
     const long limit = frames + 1000;  // the exit screen lasts some 4 s
     long paused_for = 0;
     std::string failure;
+    aimcheck::Checker aim;
     while (failure.empty() && frame < limit) {
         Before before = observe();
+        aim.BeforeFrame();
         Screen screen;
         screen.choose = dynamic_cast<CState_Choose*>(CRoot::m_current_state) != nullptr;
         screen.paused_for = paused_for;
@@ -285,6 +272,11 @@ TEST_F(RandomPlay, EveryStateEveryFrameKeepsTheWellSound) {
         watchdog.End();
         if (!more) break;
         failure = check(before);
+        if (failure.empty()) {
+            CRoot_ZQ58* state = dynamic_cast<CRoot_ZQ58*>(CRoot::m_current_state);
+            bool switching = CRoot::m_state_next.Count() > 0;
+            failure = aim.AfterFrame(switching ? nullptr : current_well(), state ? &state->m_factory : nullptr);
+        }
         if (CLayerGame* well = current_well()) {
             level_frames++;
             games += !before.well || well != last_well;
@@ -306,13 +298,16 @@ TEST_F(RandomPlay, EveryStateEveryFrameKeepsTheWellSound) {
 
     if (!failure.empty()) return;
     // The player went through the game: levels, pauses, hard drops.
-    printf("random play: %ld frames, %ld in levels, %ld level starts, %ld pauses, %ld hard drops; longest "
-           "frame %.3f s of processor time\n",
-           frame, level_frames, games, pauses, hard_drops, watchdog.Longest());
+    printf("random play: %ld frames, %ld in levels, %ld level starts, %ld pauses, %ld hard drops, %ld landings "
+           "foreseen by the shadow, %ld frames checked for cover; longest frame %.3f s of processor time\n",
+           frame, level_frames, games, pauses, hard_drops, aim.shadows_checked, aim.cover_checked,
+           watchdog.Longest());
     EXPECT_GT(level_frames, frame / 4);
     EXPECT_GT(games, 0);
     EXPECT_GT(pauses, 0);
     EXPECT_GT(hard_drops, 0);
+    EXPECT_GT(aim.shadows_checked, 0);
+    EXPECT_GT(aim.cover_checked, 0);
     EXPECT_LT(watchdog.Longest(), watchdog.Limit());
 }
 

@@ -215,6 +215,9 @@ struct PlayfieldCheck : CLayer {
             if (!GetValue_INT(msg, n) || n < 0 || n > 19) report(std::string("start row must be 0 to 19: ") + msg);
         } else if (!game && strstr(msg, ".floor")) {
             if (!GetValue_INT(msg, n)) report(std::string("value cannot be read: ") + msg);
+        } else if (game && strstr(msg, ".shadow")) {
+            bool on;
+            if (!GetValue_BOOL(msg, on)) report(std::string("shadow wants true or false: ") + msg);
         } else {
             qxfault_Report(qxfault_UNKNOWN, "the playfield has no such key: %s", msg);
         }
