@@ -160,11 +160,9 @@ int CLayerChoose::ParseMsg(const char* msg) {
     } else if (strstr(msg, ".block")) {
         ParseBlockKey(msg, m_shapes, CBlock::SHAPES, "CLayerChoose");
     } else if (strstr(msg, ".paralax_factor")) {
-        if (!GetValue_FLOAT(msg, m_paralax)) qxfault_Report(qxfault_VALUE, "CLayerChoose
-invalid value: %s", msg);
+        if (!GetValue_FLOAT(msg, m_paralax)) qxfault_Report(qxfault_VALUE, "CLayerChoose\ninvalid value: %s", msg);
     } else if (!parse_view_key(msg)) {
-        qxfault_Report(qxfault_UNKNOWN, "CLayerChoose(%s)
-unknown key: %s", m_name, msg);
+        qxfault_Report(qxfault_UNKNOWN, "CLayerChoose(%s)\nunknown key: %s", m_name, msg);
     }
     return 1;
 }

@@ -788,8 +788,7 @@ int CLayerGame::ParseMsg(const char* msg) {
     } else if (strstr(msg, ".paralax_factor")) {
         if (!GetValue_FLOAT(msg, m_paralax)) qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
     } else if (strstr(msg, ".move_speed")) {
-        if (!GetValue_FLOAT(msg, move_speed)) qxfault_Report(qxfault_VALUE, "CLayerGame
-invalid value: %s", msg);
+        if (!GetValue_FLOAT(msg, move_speed)) qxfault_Report(qxfault_VALUE, "CLayerGame\ninvalid value: %s", msg);
     } else if (parse_endless_key(msg)) {  // endless, speedup, speedmax
     } else if (strstr(msg, ".lines")) {
         int n;
