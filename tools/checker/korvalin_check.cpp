@@ -635,7 +635,7 @@ namespace {
 
 // The game's course through its states; the number of levels played.
 int check_game(Root& root) {
-    part_file = "archive";
+    // part_file names the archive here: the state scripts it lacks.
     for (const char* const* s = zq58_state_names; *s; s++) {
         std::string path = std::string("/gp2x-data/") + *s + "/" + zq58_state_script;
         if (!file_has(path.c_str(), "")) report("missing " + path);
