@@ -8,7 +8,7 @@
  *  - buttons: "/dev/GPIO" opens as /dev/null and each read of it gives the
  *    button word of the current frame from a recorded input file (the host
  *    program's replay format: "frametime <s>", "<word> [x y buttons] [*n]",
- *    "end"; after its end the program is ended);
+ *    "end"; after its end L + R is held, which ends the game);
  *  - sound: SDL_OpenAudio does not open a device; a thread of this library
  *    calls the program's audio callback for 128-frame blocks in step with
  *    that clock (at each flip, the blocks up to the new time, while the main
@@ -57,6 +57,8 @@ static int gpio_fd = -1;
 static uint32_t word;        /* the button word of this frame */
 static long word_left;       /* frames the word still holds */
 static int replay_ended;
+static long ended_frames;    /* frames since the recording ended */
+enum { END_WORD = 0x0C00, END_WAIT = 1800 };
 static long frames;          /* flips so far */
 /* The clock starts at a fixed time, the same in every run: the game's frame
  * times (float seconds since its start) round the same way each time. */
@@ -135,7 +137,8 @@ static void advance_buttons(void) {
         word_left = n;
         return;
     }
-    word = 0;
+    /* After the recording: L + R, which ends the game from every screen. */
+    word = END_WORD;
     word_left = 0;
     replay_ended = 1;
 }
@@ -288,9 +291,12 @@ int SDL_Flip(void* screen) {
     ++frames;
     run_audio();
     if (gpio_on) {
-        if (replay_ended) {
-            if (audio_out) fflush(audio_out);
-            exit(0);
+        /* A game that has not ended by itself long after the recording's end
+         * is ended here, with the sound thread stopped first. */
+        if (replay_ended && ++ended_frames > END_WAIT) {
+            SDL_CloseAudio();
+            if (audio_out) fclose(audio_out);
+            _exit(0);
         }
         advance_buttons();
     }

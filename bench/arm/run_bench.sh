@@ -107,12 +107,13 @@ run() {
 notes=()
 if [ $console = 1 ]; then
   title="the console program ($prog)"
-  notes+=("flip: SDL_Flip of the full-screen double-buffered surface; under the dummy video driver it is")
-  notes+=("plain memory and the flip swaps nothing: the console's frame buffer memory and its page flip")
-  notes+=("are not modelled (the row copy into the surface is charged as cached stores)")
+  notes+=("flip: under SDL's dummy video driver the full-screen double-buffered surface is plain memory that")
+  notes+=("no flip swaps: the game draws into it and the flip copies nothing. On a console whose SDL flips")
+  notes+=("hardware pages, the flip copies the frame into the page (one 150 KB copy, about 0.3 M, not in")
+  notes+=("these figures); the frame buffer's own memory is not modelled")
 else
   title="the host-platform program ($prog), window scale 1"
-  notes+=("flip: the row copy into SDL's window surface and SDL_Flip of a software surface")
+  notes+=("flip: at window scale 1 the game draws into SDL's window surface and the flip copies nothing")
 fi
 note_args=()
 for n in "${notes[@]}"; do note_args+=(--note "$n"); done
