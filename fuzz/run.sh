@@ -9,7 +9,7 @@
 # Per target: a corpus in <fuzz build>/fuzz-run/corpus/<target>/ (kept between
 # runs, so a later run goes on from it), its log in .../logs/<target>.log, and
 # every input that crashed, leaked, ran out of time or memory in
-# .../findings/ (named after the target). The summary (target, seconds, runs,
+# .../findings/ (named after the target; the run goes on after a finding). The summary (target, seconds, runs,
 # coverage, corpus, findings) goes to .../summary.txt too. A finding worth
 # keeping is copied into fuzz/cases/<target>/, which `make test` replays.
 set -u
@@ -99,12 +99,14 @@ for t in "${targets[@]}"; do
   [ -d "$RUN/seeds/$t" ] && cp -n "$RUN/seeds/$t"/* "$corpus/" 2>/dev/null
   before=$(ls "$RUN/findings" | grep -c "^$t-" || true)
   start=$(date +%s)
-  (cd "$RUN/work" && "$bin" "$corpus" -max_total_time="$SECONDS_EACH" -max_len="$(max_len "$t")" \
-     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$RUN/findings/$t-" \
-     >"$RUN/logs/$t.log" 2>&1)
+  # Fork mode: a finding is saved and fuzzing goes on for the rest of the time.
+  (cd "$RUN/work" && "$bin" "$corpus" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+     -max_total_time="$SECONDS_EACH" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=2048 \
+     -artifact_prefix="$RUN/findings/$t-" >"$RUN/logs/$t.log" 2>&1)
   took=$(( $(date +%s) - start ))
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$RUN/logs/$t.log" | grep -o '[0-9]*$' | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$RUN/logs/$t.log" | tail -1 | grep -o '[0-9]*')
+  last=$(grep -E '^#[0-9]+: cov: ' "$RUN/logs/$t.log" | tail -1)
+  runs=$(echo "$last" | sed -E 's/^#([0-9]+):.*/\1/')
+  cov=$(echo "$last" | sed -E 's/.* cov: ([0-9]+).*/\1/')
   after=$(ls "$RUN/findings" | grep -c "^$t-" || true)
   printf '%-22s %7s %10s %8s %8s %s\n' "$t" "$took" "${runs:-?}" "${cov:-?}" "$(ls "$corpus" | wc -l)" "$((after - before))" | tee -a "$RUN/summary.txt"
 done

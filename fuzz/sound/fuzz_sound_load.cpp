@@ -8,12 +8,10 @@
 
 #include "file/qxfile.h"
 #include "fuzz/fuzz_files.h"
-#include "lsan_suppressions.h"
+#include "lsan_suppressions.h"  // Tremor's one known leak (lsan_tremor.supp)
 #include "sound/qxsound.h"
 #include "sound/qxsound_drv.h"
 
-// Tremor's one known leak (lsan_tremor.supp).
-extern "C" const char* __lsan_default_suppressions() { return kLsanSuppressions; }
 
 static void mix(int blocks) {
     unsigned char out[DRV_SOUND_BLOCK * 4];

@@ -11,14 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "lsan_suppressions.h"
+#include "lsan_suppressions.h"  // Tremor's one known leak (lsan_tremor.supp)
 
 #include "file/qxfile.h"
 #include "sound/qxsound_drv.h"
 #include "sound/qxsound_wavestream.h"
 
-// Tremor's one known leak (lsan_tremor.supp).
-extern "C" const char* __lsan_default_suppressions() { return kLsanSuppressions; }
 
 namespace {
 
