@@ -6,6 +6,7 @@
 //
 //   korvalin-autoplay <replay file> [--lose] [--pause <level>] [--single]
 //                     [--start <level>] [--ref <reference list>]
+//                     [--frametime <seconds>]
 //
 // Run it where korvalin.daz is, as korvalin itself (SDL_VIDEODRIVER=dummy
 // SDL_AUDIODRIVER=dummy). It plays every level to its end, then watches the
@@ -21,6 +22,8 @@
 //                     to its LEVEL COMPLETE (or victory) screen; the endless
 //                     level (the one after the last) is played for
 //                     ENDLESS_LINES lines, then lost as with --lose;
+//   --frametime <s>   every frame advances the game by s seconds (default
+//                     1/30 s; the ARM benchmark's runs use 1/60 s);
 //   --ref <file>      writes a reference list for tests/data/e2e_replay.cmake
 //                     with the frames that show what happened (hashes 0: the
 //                     test's update run fills them in).
@@ -48,7 +51,7 @@
 
 namespace {
 
-const float FRAMETIME = 0.0333333f;
+float frametime = 0.0333333f;
 const int CHOOSE_WAIT = 45;    // frames on the title screen before START
 const int TAIL_FRAMES = 240;   // frames of the title screen after the game
 const int PAUSE_FRAMES = 45;   // frames a pause lasts
@@ -230,8 +233,8 @@ int winmouse_dims[3];
 unsigned char winmouse_Buttons[4];
 
 void drv_input_Init(void*) {
-    qxirq_SetFixedDelta(FRAMETIME);
-    recorder.PutFrameTime(FRAMETIME);
+    qxirq_SetFixedDelta(frametime);
+    recorder.PutFrameTime(frametime);
 }
 
 void drv_input_Exit() { qxirq_SetFixedDelta(0.0f); }
@@ -285,6 +288,8 @@ int main(int argc, char** argv) {
             bad = (player.start_level = atoi(argv[++i])) < 1;
         else if (strcmp(argv[i], "--ref") == 0 && more)
             ref = argv[++i];
+        else if (strcmp(argv[i], "--frametime") == 0 && more)
+            bad = !((frametime = (float)atof(argv[++i])) > 0.0f && frametime <= 0.05f);
         else if (!out && argv[i][0] != '-')
             out = argv[i];
         else
@@ -293,7 +298,7 @@ int main(int argc, char** argv) {
     if (player.start_level > 1) player.single = true;
     if (!out || bad) {
         fprintf(stderr,
-                "usage: korvalin-autoplay <replay file> [--lose] [--pause <level>] [--single] [--start <level>] [--ref <file>]\n");
+                "usage: korvalin-autoplay <replay file> [--lose] [--pause <level>] [--single] [--start <level>] [--ref <file>] [--frametime <seconds>]\n");
         return 2;
     }
     FILE* f = fopen(out, "wb");
