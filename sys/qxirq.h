@@ -21,7 +21,8 @@ int qxirq_GetRandP();
 float qxirq_GetRandF(float a, float b);
 double qxirq_GetRandD(double a, double b);
 // Restarts the sequence as glibc's srand(seed) does (0 counts as 1; the
-// unseeded start is seed 1). For tests: the game itself never seeds.
+// unseeded start is seed 1; seeds of 2^31 and more as on 64-bit glibc). For
+// tests: the game itself never seeds.
 void qxirq_SeedRand(unsigned seed);
 
 // Test hook: while set (non-zero), GetDeltaTime returns this fixed frame time
