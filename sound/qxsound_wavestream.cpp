@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "sound/qxsound_drv.h"
+#include "sound/qxsound_oggcheck.h"
 #include "sys/qxdebug.h"
 
 namespace {
@@ -79,6 +80,10 @@ qxsound_CWavestreamOGG::~qxsound_CWavestreamOGG() {
 }
 
 int qxsound_CWavestreamOGG::OpenFile(qxfile_eSTREAM s) {
+    if (qxsound_CheckOggStream(s) == QXSOUND_SETUP_BROKEN) {
+        CDebug::__nil__("Ogg Vorbis setup header refused: a codebook it names is missing or unusable");
+        return 0;
+    }
     m_decoder = (OggVorbis_File*)calloc(1, sizeof(OggVorbis_File));
     if (!m_decoder) return 0;
     ov_callbacks cb;

@@ -15,25 +15,11 @@
 
 #include "file/qxfile.h"
 #include "sound/qxsound_drv.h"
+#include "sound/qxsound_oggcheck.h"
 #include "sound/qxsound_wavestream.h"
 
 
 namespace {
-
-// The Ogg page checksum: CRC-32 with polynomial 0x04c11db7, most significant
-// bit first, starting at 0, over the page with its checksum field zeroed.
-uint32_t ogg_crc(const uint8_t* p, size_t n) {
-    static uint32_t table[256];
-    if (!table[1])
-        for (uint32_t i = 0; i < 256; i++) {
-            uint32_t r = i << 24;
-            for (int k = 0; k < 8; k++) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
-            table[i] = r;
-        }
-    uint32_t crc = 0;
-    for (size_t i = 0; i < n; i++) crc = (crc << 8) ^ table[((crc >> 24) ^ p[i]) & 0xff];
-    return crc;
-}
 
 // Recomputes the checksum of every whole page found from a capture pattern on.
 void fix_pages(std::vector<uint8_t>& b) {
@@ -50,7 +36,7 @@ void fix_pages(std::vector<uint8_t>& b) {
         size_t len = 27 + segs + body;
         if (pos + len > b.size()) break;
         memset(b.data() + pos + 22, 0, 4);
-        uint32_t crc = ogg_crc(b.data() + pos, len);
+        uint32_t crc = qxsound_OggCrc(b.data() + pos, len);
         for (int i = 0; i < 4; i++) b[pos + 22 + i] = (uint8_t)(crc >> (8 * i));
         pos += len;
     }

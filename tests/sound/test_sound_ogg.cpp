@@ -2,10 +2,15 @@
 // of looping music, playing once, starting at a time, the music heard exactly at
 // every pace of updates, refused formats.
 #include <algorithm>
+#include <cmath>
+#include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
 
 #include "ogg_fixture.h"
+#include "sound/qxsound_oggcheck.h"
 #include "sound/qxsound_wavestream.h"
 #include "sound_fixture.h"
 
@@ -269,5 +274,233 @@ TEST_F(Ogg, StreamsWithoutARingRefuseToStart) {
     EXPECT_EQ(s.GetPlayTime(), 0.0f);
     EXPECT_EQ(s.Clone(), nullptr);
 }
+
+std::vector<uint8_t> read_bytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Offsets of the whole pages of an Ogg file.
+std::vector<size_t> pages_of(const std::vector<uint8_t>& b) {
+    std::vector<size_t> at;
+    size_t pos = 0;
+    while (pos + 27 <= b.size() && memcmp(&b[pos], "OggS", 4) == 0) {
+        size_t segs = b[pos + 26], len = 27 + segs;
+        if (pos + len > b.size()) break;
+        for (size_t i = 0; i < segs; i++) len += b[pos + 27 + i];
+        if (pos + len > b.size()) break;
+        at.push_back(pos);
+        pos += len;
+    }
+    return at;
+}
+
+// Sets the checksum of every whole page again.
+void repair_pages(std::vector<uint8_t>& b) {
+    auto at = pages_of(b);
+    for (size_t i = 0; i < at.size(); i++) {
+        size_t end = i + 1 < at.size() ? at[i + 1] : b.size();
+        memset(&b[at[i] + 22], 0, 4);
+        uint32_t crc = qxsound_OggCrc(&b[at[i]], end - at[i]);
+        for (int k = 0; k < 4; k++) b[at[i] + 22 + k] = (uint8_t)(crc >> (8 * k));
+    }
+}
+
+qxsound_eSETUP check_file(const std::string& name) {
+    int s = qxfile_OpenStream(0, name.c_str());
+    if (s <= 0) return (qxsound_eSETUP)-1;
+    qxsound_eSETUP r = qxsound_CheckOggStream(s);
+    char magic[4] = {0};
+    EXPECT_EQ(qxfile_ReadStream(s, magic, 4), 4);  // back at the start
+    EXPECT_EQ(memcmp(magic, "OggS", 4), 0);
+    qxfile_CloseStream(s);
+    return r;
+}
+
+// A setup header with a codebook whose codeword lengths overfill the code: the
+// decoder library opens it, leaves that book and the ones after it empty, and
+// its first decode divides by the dimension 0 of the empty classification book.
+// Such a file is refused as music that cannot be opened.
+TEST_F(Ogg, CodebookTheDecoderCannotBuildIsRefused) {
+    auto bytes = read_bytes(QX_OGG_CASES "/codebook_overfull_lengths.ogg");
+    ASSERT_FALSE(bytes.empty());
+    repair_pages(bytes);  // kept with the checksums the fuzzer left
+    write_file("overfull.ogg", bytes);
+    EXPECT_EQ(check_file("overfull.ogg"), QXSOUND_SETUP_BROKEN);
+    traces().clear();
+    EXPECT_EQ(qxsound_LoadSnd("overfull.ogg", QXSOUND_STREAM), 0);
+    EXPECT_TRUE(traced("setup header refused"));
+    EXPECT_TRUE(traced("overfull.ogg could not be opened"));
+}
+
+// Bits written least significant first, as a Vorbis packet holds them.
+struct BitWriter {
+    std::vector<uint8_t> bytes;
+    size_t bits = 0;
+    BitWriter& put(uint32_t v, int n) {
+        for (int i = 0; i < n; i++, bits++) {
+            if (bits % 8 == 0) bytes.push_back(0);
+            bytes.back() |= (uint8_t)(((v >> i) & 1) << (bits % 8));
+        }
+        return *this;
+    }
+};
+
+// A small setup header: the codebooks given, one time-domain placeholder, one
+// floor of type 1 without partitions, one residue with classification book
+// `classbook` and, in its first class, the stage book `stagebook`.
+struct Book {
+    uint32_t dim;
+    std::vector<int> lengths;  // 0: unused entry (the list is then sparse)
+    int lookup;                // 0, or 1 with 4-bit values
+};
+std::vector<uint8_t> setup_packet(const std::vector<Book>& books, int classbook, int stagebook) {
+    BitWriter w;
+    for (char c : std::string("\x05vorbis")) w.put((uint8_t)c, 8);
+    w.put((uint32_t)books.size() - 1, 8);
+    for (auto& b : books) {
+        w.put(0x564342, 24).put(b.dim, 16).put((uint32_t)b.lengths.size(), 24).put(0, 1);
+        bool sparse = std::count(b.lengths.begin(), b.lengths.end(), 0) > 0;
+        w.put(sparse, 1);
+        for (int l : b.lengths) {
+            if (sparse) w.put(l > 0, 1);
+            if (l > 0) w.put(l - 1, 5);
+        }
+        w.put(b.lookup, 4);
+        if (b.lookup == 1) {
+            w.put(0, 32).put(0, 32).put(4 - 1, 4).put(0, 1);
+            uint32_t values = 0;  // the largest v with v^dim <= entries
+            while (pow(values + 1, b.dim) <= b.lengths.size()) values++;
+            for (uint32_t i = 0; i < values; i++) w.put(i, 4);
+        }
+    }
+    w.put(0, 6).put(0, 16);                          // time-domain placeholder
+    w.put(0, 6).put(1, 16).put(0, 5).put(0, 2).put(0, 4);  // floor 1, no partitions
+    w.put(0, 6).put(0, 16).put(0, 24).put(64, 24).put(15, 24).put(1, 6).put(classbook, 8);
+    w.put(1, 3).put(0, 1).put(0, 3).put(0, 1);  // class 0: a stage-0 book; class 1: none
+    w.put(stagebook, 8);
+    return w.bytes;
+}
+
+TEST(OggSetup, CodebooksAndResiduesAreJudged) {
+    const Book pair = {1, {1, 2, 2}, 0};
+    const Book lattice = {2, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, 1};  // 16 entries: 4 values
+    struct Case {
+        const char* what;
+        std::vector<Book> books;
+        int classbook, stagebook;
+        qxsound_eSETUP want;
+    } cases[] = {
+        {"complete codes", {pair, lattice}, 0, 1, QXSOUND_SETUP_SOUND},
+        {"sparse complete code", {{1, {1, 0, 2, 0, 2}, 0}, lattice}, 0, 1, QXSOUND_SETUP_SOUND},
+        {"one used entry", {{1, {0, 3, 0}, 0}, lattice}, 0, 1, QXSOUND_SETUP_SOUND},
+        {"no used entry", {pair, {1, {0, 0}, 0}}, 0, 1, QXSOUND_SETUP_SOUND},
+        {"overfull code", {{1, {1, 1, 2}, 0}, lattice}, 0, 1, QXSOUND_SETUP_BROKEN},
+        {"underfull code", {pair, {2, {1, 2, 3}, 0}}, 0, 1, QXSOUND_SETUP_BROKEN},
+        {"classification book of dimension 0", {{0, {1, 2, 2}, 0}, lattice}, 0, 1, QXSOUND_SETUP_BROKEN},
+        {"classification book missing", {pair, lattice}, 2, 1, QXSOUND_SETUP_BROKEN},
+        {"stage book missing", {pair, lattice}, 0, 7, QXSOUND_SETUP_BROKEN},
+    };
+    for (auto& c : cases) {
+        auto p = setup_packet(c.books, c.classbook, c.stagebook);
+        EXPECT_EQ(qxsound_CheckVorbisSetup(p.data(), p.size()), c.want) << c.what;
+        // Cut anywhere, a sound header is never refused: the decoder judges it.
+        for (size_t n = 0; c.want == QXSOUND_SETUP_SOUND && n < p.size(); n++)
+            EXPECT_NE(qxsound_CheckVorbisSetup(p.data(), n), QXSOUND_SETUP_BROKEN) << c.what << " cut at " << n;
+    }
+    auto p = setup_packet({pair, lattice}, 0, 1);
+    p[0] = 3;  // a comment header
+    EXPECT_EQ(qxsound_CheckVorbisSetup(p.data(), p.size()), QXSOUND_SETUP_UNKNOWN);
+}
+
+// Cut and damaged header pages of a real file: never refused by the check, which
+// leaves them to the decoder, and never a crash.
+TEST_F(Ogg, DamagedHeadersOfAGoodFileAreLeftToTheDecoder) {
+    need({"short.ogg"});
+    const auto good = read_bytes("short.ogg");
+    auto at = pages_of(good);
+    ASSERT_GE(at.size(), 3u);
+    size_t setup_end = at[2];  // the second page ends with the setup header
+    EXPECT_EQ(check_file("short.ogg"), QXSOUND_SETUP_SOUND);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> harm;
+        qxsound_eSETUP want;
+        bool opens;
+    } cases[] = {
+        {"only the header pages", [&](std::vector<uint8_t>& b) { b.resize(setup_end); }, QXSOUND_SETUP_SOUND,
+         true},
+        {"cut in the setup header", [&](std::vector<uint8_t>& b) { b.resize(setup_end - 300); },
+         QXSOUND_SETUP_UNKNOWN, false},
+        {"setup page checksum wrong", [&](std::vector<uint8_t>& b) { b[setup_end - 100] ^= 0x10; },
+         QXSOUND_SETUP_UNKNOWN, false},
+        {"setup packet cut short, pages repaired",
+         [&](std::vector<uint8_t>& b) {
+             // the last lacing value of the second page shortened by 200 bytes
+             size_t p = at[1], segs = b[p + 26];
+             uint8_t& last = b[p + 27 + segs - 1];
+             size_t cut = last < 200 ? last : 200;
+             last = (uint8_t)(last - cut);
+             b.erase(b.begin() + setup_end - cut, b.begin() + setup_end);
+             repair_pages(b);
+         },
+         QXSOUND_SETUP_UNKNOWN, false},
+        {"first codebook sync damaged, pages repaired",
+         [&](std::vector<uint8_t>& b) {
+             size_t p = at[1] + 27 + b[at[1] + 26];
+             for (size_t i = p; i + 7 < b.size(); i++)
+                 if (b[i] == 5 && memcmp(&b[i + 1], "vorbis", 6) == 0) {
+                     b[i + 8] ^= 0xff;
+                     break;
+                 }
+             repair_pages(b);
+         },
+         QXSOUND_SETUP_UNKNOWN, false},
+        {"not an Ogg page", [&](std::vector<uint8_t>& b) { b[at[1]] = 'X'; }, QXSOUND_SETUP_UNKNOWN, false},
+    };
+    for (auto& c : cases) {
+        auto b = good;
+        c.harm(b);
+        write_file("harmed.ogg", b);
+        EXPECT_EQ(check_file("harmed.ogg"), c.want) << c.what;
+        int id = qxsound_LoadSnd("harmed.ogg", QXSOUND_STREAM);
+        EXPECT_EQ(id > 0, c.opens) << c.what;
+        if (id > 0) qxsound_ReleaseSnd(id);
+        qxsound_Exit();  // forgets the failed open
+        ASSERT_EQ(qxsound_Init(nullptr), 0);
+    }
+    // Every cut of the setup page is judged without a refusal.
+    for (size_t n = at[1]; n < setup_end; n += 97) {
+        std::vector<uint8_t> b(good.begin(), good.begin() + n);
+        write_file("cut.ogg", b);
+        EXPECT_NE(check_file("cut.ogg"), QXSOUND_SETUP_BROKEN) << n;
+    }
+}
+
+#ifdef QX_MUSIC_DIR
+// Every music file the game ships passes the check, opens and decodes.
+TEST_F(Ogg, EveryShippedMusicOpensAndDecodes) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(QX_MUSIC_DIR)) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ogg") == 0) names.push_back(n);
+        }
+        closedir(d);
+    }
+    ASSERT_FALSE(names.empty()) << QX_MUSIC_DIR;
+    for (auto& n : names) {
+        write_file(n, read_bytes(std::string(QX_MUSIC_DIR "/") + n));
+        EXPECT_EQ(check_file(n), QXSOUND_SETUP_SOUND) << n;
+        int id = qxsound_LoadSnd(n.c_str(), QXSOUND_STREAM);
+        EXPECT_GT(id, 0) << n;
+        if (id > 0) {
+            EXPECT_GT(stream_of(id)->GetPlayLength(), 0.0f) << n;
+            qxsound_ReleaseSnd(id);
+        }
+        EXPECT_GT(decode_ogg(n).size(), 22050u) << n;
+    }
+}
+#endif
 
 }  // namespace
