@@ -77,7 +77,8 @@ uint64_t lookup1_values(uint32_t entries, uint32_t dim) {
 void add_codewords(uint64_t& kraft, uint32_t& used, uint64_t count, uint32_t length) {
     if (count == 0) return;
     used += (uint32_t)count;
-    kraft += length > 32 ? (uint64_t)1 << 40 : count << (32 - length);
+    kraft += length > 32 ? (uint64_t)1 << 33 : count << (32 - length);
+    if (kraft > (uint64_t)1 << 33) kraft = (uint64_t)1 << 33;  // overfull already
 }
 
 // Steps over one codebook; its dimension goes to `dim`. UNKNOWN when the book
@@ -187,49 +188,84 @@ qxsound_eSETUP read_residue(BitReader& b, const std::vector<uint32_t>& dims) {
     return QXSOUND_SETUP_SOUND;
 }
 
-bool read_all(qxfile_eSTREAM s, void* buf, int n, int& total) {
-    total += n;
-    if (total > MAX_HEADER_BYTES) return false;
-    uint8_t* p = (uint8_t*)buf;
-    while (n > 0) {
-        int rc = qxfile_ReadStream(s, p, n);
-        if (rc <= 0 || rc > n) return false;
-        p += rc;
-        n -= rc;
+// The start of a stream, read as far as it is needed (at most MAX_HEADER_BYTES).
+class Prefix {
+public:
+    explicit Prefix(qxfile_eSTREAM s) : m_s(s) {}
+    // Makes the first `n` bytes available; false at the end of the stream.
+    bool have(size_t n) {
+        while (m_bytes.size() < n && !m_end) {
+            size_t old = m_bytes.size();
+            size_t want = n - old < 4096 ? 4096 : n - old;
+            if (old + want > (size_t)MAX_HEADER_BYTES) want = MAX_HEADER_BYTES - old;
+            if (want == 0) break;
+            m_bytes.resize(old + want);
+            int rc = qxfile_ReadStream(m_s, m_bytes.data() + old, (int)want);
+            if (rc <= 0 || (size_t)rc > want) rc = 0;
+            m_bytes.resize(old + rc);
+            if (rc == 0) m_end = true;
+        }
+        return m_bytes.size() >= n;
     }
-    return true;
+    const uint8_t* at(size_t pos) const { return m_bytes.data() + pos; }
+
+private:
+    qxfile_eSTREAM m_s;
+    std::vector<uint8_t> m_bytes;
+    bool m_end = false;
+};
+
+// Length of the whole page with a right checksum at `pos`, or 0.
+size_t page_at(Prefix& in, size_t pos) {
+    if (!in.have(pos + 27)) return 0;
+    const uint8_t* h = in.at(pos);
+    if (memcmp(h, "OggS", 4) != 0 || h[4] != 0) return 0;
+    size_t len = 27 + h[26];
+    if (!in.have(pos + len)) return 0;
+    h = in.at(pos);
+    for (int i = 0; i < h[26]; i++) len += h[27 + i];
+    if (!in.have(pos + len)) return 0;
+    h = in.at(pos);
+    static const uint8_t zero[4] = {0, 0, 0, 0};
+    uint32_t crc = qxsound_OggCrc(h, 22);
+    crc = qxsound_OggCrc(zero, 4, crc);
+    crc = qxsound_OggCrc(h + 26, len - 26, crc);
+    return crc == (h[22] | h[23] << 8 | h[24] << 16 | (uint32_t)h[25] << 24) ? len : 0;
 }
 
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+
 // Gathers the third packet of the first logical stream; false when it cannot.
+// Like the decoder, it passes over bytes that are no page with a right
+// checksum; a page missing from the stream leaves the headers to the decoder.
 bool read_setup_packet(qxfile_eSTREAM s, std::vector<uint8_t>& setup) {
-    int total = 0;
+    Prefix in(s);
+    size_t pos = 0;
     int packet = 0;     // index of the packet being gathered
     bool open = false;  // a packet continues on the next page
     bool first = true;
-    uint32_t serial = 0;
-    uint8_t head[27 + 255];
-    std::vector<uint8_t> body;
+    uint32_t serial = 0, seq = 0;
     while (packet < 3) {
-        if (!read_all(s, head, 27, total) || memcmp(head, "OggS", 4) != 0 || head[4] != 0) return false;
-        int segments = head[26];
-        if (!read_all(s, head + 27, segments, total)) return false;
-        int size = 0;
-        for (int i = 0; i < segments; i++) size += head[27 + i];
-        body.resize(size);
-        if (!read_all(s, body.data(), size, total)) return false;
-        uint32_t stored = head[22] | head[23] << 8 | head[24] << 16 | (uint32_t)head[25] << 24;
-        memset(head + 22, 0, 4);
-        if (qxsound_OggCrc(body.data(), size, qxsound_OggCrc(head, 27 + segments, 0)) != stored) return false;
-        uint32_t id = head[14] | head[15] << 8 | head[16] << 16 | (uint32_t)head[17] << 24;
-        if (first) serial = id;
+        size_t len = page_at(in, pos);
+        if (len == 0) {
+            if (!in.have(pos + 27)) return false;
+            pos++;
+            continue;
+        }
+        const uint8_t* h = in.at(pos);
+        size_t page = pos;
+        pos += len;
+        if (first) serial = le32(h + 14);
+        if (le32(h + 14) != serial) continue;
+        if (!first && le32(h + 18) != seq + 1) return false;
         first = false;
-        if (id != serial) continue;
-        if (((head[5] & 1) != 0) != open) return false;  // a lost or stray continuation
-        size_t at = 0;
-        for (int i = 0; i < segments && packet < 3; i++) {
-            int lace = head[27 + i];
-            if (packet == 2) setup.insert(setup.end(), body.begin() + at, body.begin() + at + lace);
-            at += lace;
+        seq = le32(h + 18);
+        if (((h[5] & 1) != 0) != open) return false;  // a lost or stray continuation
+        size_t body = page + 27 + h[26];
+        for (int i = 0; i < h[26] && packet < 3; i++) {
+            int lace = h[27 + i];
+            if (packet == 2) setup.insert(setup.end(), in.at(body), in.at(body) + lace);
+            body += lace;
             open = lace == 255;
             if (!open) packet++;
         }

@@ -19,8 +19,9 @@ qxsound_eSETUP qxsound_CheckVorbisSetup(const uint8_t* packet, size_t len);
 
 // Reads the Ogg pages at the start of the stream (at most a bounded amount)
 // until the third packet of the first logical stream is whole, judges it, and
-// seeks the stream back to 0. Pages with a wrong checksum, a missing third
-// packet or a read error give QXSOUND_SETUP_UNKNOWN.
+// seeks the stream back to 0. Bytes that are no page with a right checksum are
+// passed over, as the decoder does; a page missing from the stream, a missing
+// third packet or a read error give QXSOUND_SETUP_UNKNOWN.
 qxsound_eSETUP qxsound_CheckOggStream(qxfile_eSTREAM s);
 
 // The Ogg page checksum (CRC-32, polynomial 0x04c11db7, most significant bit

@@ -331,6 +331,13 @@ TEST_F(Ogg, CodebookTheDecoderCannotBuildIsRefused) {
     EXPECT_EQ(qxsound_LoadSnd("overfull.ogg", QXSOUND_STREAM), 0);
     EXPECT_TRUE(traced("setup header refused"));
     EXPECT_TRUE(traced("overfull.ogg could not be opened"));
+    // Behind bytes that are no page, which the decoder passes over too.
+    std::vector<uint8_t> junk = {'O', 'g', 'g', 'S', 0, 2};
+    junk.resize(300, 0x41);
+    bytes.insert(bytes.begin(), junk.begin(), junk.end());
+    write_file("behind.ogg", bytes);
+    EXPECT_EQ(check_file("behind.ogg"), QXSOUND_SETUP_BROKEN);
+    EXPECT_EQ(qxsound_LoadSnd("behind.ogg", QXSOUND_STREAM), 0);
 }
 
 // Bits written least significant first, as a Vorbis packet holds them.
