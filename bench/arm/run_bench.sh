@@ -84,7 +84,7 @@ addr() {
 }
 marks="frame=$(addr 'qxgfx_FlipScreen(bool)')"
 marks+=",switch=$(addr 'CRoot_ZQ58::CreateStateByName(char const*)')"
-marks+=",phase=$(addr 'CRoot::Execute(char const*, char const*)')"
+marks+=",phase=$(addr 'CRoot::execute_file(char const*, char const*, bool)')"  # every script file run, with or without a label
 marks+=",audio=$(addr 'st_mixAudio(void*, unsigned char*, int)')"
 marks+=",lock=$(addr qx_bench_audio_lock),unlock=$(addr qx_bench_audio_unlock)"
 for s in Startup:startup Choose:choose levelinit:levelinit Exit:exit; do
