@@ -34,7 +34,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-/* SDL 1.2's audio specification, as its header lays it out. */
+/* SDL 1.2's SDL_AudioSpec record, as its header lays it out. */
 typedef struct {
     int freq;
     uint16_t format;
