@@ -7,6 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 DESKTOP_BUILD ?= build-desktop
 ARM_BUILD ?= build-arm
 BENCH_BUILD ?= build-bench
+WEB_BUILD ?= build-web
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # Debian packages: deps/*.txt what the Linux game needs (make play);
 # deps/test/, deps/desktop/ and deps/arm/ what the tests, the Windows program
@@ -16,13 +17,15 @@ PLAY_PACKAGES := $(call packages,deps/*.txt)
 TEST_PACKAGES := $(PLAY_PACKAGES) $(call packages,deps/test/*.txt)
 DESKTOP_PACKAGES := $(PLAY_PACKAGES) $(call packages,deps/desktop/*.txt)
 ARM_PACKAGES := $(PLAY_PACKAGES) $(call packages,deps/arm/*.txt)
-ALL_PACKAGES := $(TEST_PACKAGES) $(DESKTOP_PACKAGES) $(ARM_PACKAGES)
+WEB_PACKAGES := $(PLAY_PACKAGES) $(call packages,deps/web/*.txt)
+ALL_PACKAGES := $(TEST_PACKAGES) $(DESKTOP_PACKAGES) $(ARM_PACKAGES) $(WEB_PACKAGES)
 # Where ccache is installed, compiles go through it; paths below the checkout
 # are taken relative, so other checkouts of the project share its cache.
 CCACHE := $(shell command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: all deps deps-play deps-test deps-desktop deps-arm build test test-only asan play fuzz fuzz-run bench desktop test-desktop test-desktop-only arm test-arm test-arm-only bench-arm dist clean
+.PHONY: all deps deps-play deps-test deps-desktop deps-arm build test test-only asan play fuzz fuzz-run bench desktop test-desktop test-desktop-only arm test-arm test-arm-only bench-arm dist clean \
+  deps-web web test-web test-web-only
 
 all: build
 
@@ -49,6 +52,8 @@ deps-desktop:
 	$(call install_missing,$(DESKTOP_PACKAGES))
 deps-arm:
 	$(call install_missing,$(ARM_PACKAGES))
+deps-web:
+	$(call install_missing,$(WEB_PACKAGES))
 
 # The Linux program with its tests and tools, and the Windows one too where
 # the mingw-w64 cross compiler is installed (make deps installs it).
@@ -65,9 +70,10 @@ asan: deps-test
 	cmake -S . -B $(ASAN_BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# Both suites, then the Windows program under Wine (see test-desktop), then the
+# Both suites (the x86 one with the web page in headless Chromium, see
+# test-web), then the Windows program under Wine (see test-desktop), then the
 # ARM programs under qemu-arm (see test-arm).
-test: deps build asan arm
+test: deps build asan arm web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-desktop-only
@@ -159,11 +165,27 @@ test-arm-only:
 	cd $(ARM_BUILD)/host && ctest --output-on-failure -j $(JOBS)
 	cd $(ARM_BUILD)/handheld && ctest --output-on-failure -L '^(input_test|handheld)$$'
 
+# The game in a web browser (Debian's Emscripten, packages in deps/web/):
+# build-web/www holds the page, the program and the archive from the host
+# build, served as they are by any static web server. Its tests run in the
+# x86 suite (tests/web, label web) and load this page in headless Chromium.
+web: deps-web
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CCACHE) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target korvalin_daz
+	drv/web/build.sh $(BUILD) $(WEB_BUILD) $(JOBS)
+
+test-web: web
+	$(MAKE) --no-print-directory test-web-only
+
+test-web-only:
+	cd $(BUILD) && ctest --output-on-failure -L '^web$$'
+
 # Release archives in dist/: the console program korvalin.gpe with
 # korvalin.daz and a text on copying it to the memory card, and the Windows
-# program with korvalin.daz (tools/dist/dist.sh; the same bytes every time).
-dist: arm desktop
-	tools/dist/dist.sh $(ARM_BUILD) $(DESKTOP_BUILD) dist
+# program with korvalin.daz, and the web page with its files
+# (tools/dist/dist.sh; the same bytes every time).
+dist: arm desktop web
+	tools/dist/dist.sh $(ARM_BUILD) $(DESKTOP_BUILD) dist $(WEB_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DESKTOP_BUILD) $(ARM_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(DESKTOP_BUILD) $(ARM_BUILD) $(WEB_BUILD)

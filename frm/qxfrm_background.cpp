@@ -37,8 +37,8 @@ void CBackground::BuildStretched() {
 
 int CBackground::ParseMsg(const char* key) {
     if (strstr(key, ".gfx")) {
-        char name[qxfrm_picture::NAME_MAX + 1];
-        if (!GetValue_STR(key, name, qxfrm_picture::NAME_MAX)) {
+        char name[qxfrm_picture::MAX_NAME + 1];
+        if (!GetValue_STR(key, name, qxfrm_picture::MAX_NAME)) {
             Error(key);
             return 1;
         }
@@ -57,10 +57,10 @@ int CBackground::ParseMsg(const char* key) {
             Error(key);
     } else if (strstr(key, ".mode")) {
         int mode = -1;
-        char word[qxfrm_picture::NAME_MAX + 1];
+        char word[qxfrm_picture::MAX_NAME + 1];
         if (!GetValue_INT(key, mode)) {
             mode = -1;
-            if (GetValue_STR(key, word, qxfrm_picture::NAME_MAX)) {
+            if (GetValue_STR(key, word, qxfrm_picture::MAX_NAME)) {
                 for (int i = 0; i < (int)(sizeof mode_names / sizeof *mode_names); i++)
                     if (strcmp(word, mode_names[i]) == 0) mode = i;
             }

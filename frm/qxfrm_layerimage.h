@@ -17,7 +17,7 @@
 // Pieces shared by the picture layers (image, sprite, load bar).
 namespace qxfrm_picture {
 // Longest picture name a ".gfx" key takes.
-const int NAME_MAX = 256;
+const int MAX_NAME = 256;  // not NAME_MAX, a macro of some C libraries
 // Transparency of a picture: off unless enabled; the explicit key when one was
 // given, else the picture's top-left pixel.
 void ApplyColorKey(int gfx, bool ckenable, bool haskey, uint32_t colorkey);

@@ -83,8 +83,8 @@ int CLayerSprite::ParseMsg(const char* key) {
 }
 
 void CLayerSprite::LoadPicture(const char* key) {
-    char name[qxfrm_picture::NAME_MAX + 1];
-    if (!GetValue_STR(key, name, qxfrm_picture::NAME_MAX)) {
+    char name[qxfrm_picture::MAX_NAME + 1];
+    if (!GetValue_STR(key, name, qxfrm_picture::MAX_NAME)) {
         Error(key);
         return;
     }

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Fetches the Debian source packages of the desktop build's target libraries
 # (libpng1.6, libogg and libvorbisidec, which reads Ogg through libogg) into <dir>, once: a deb-src entry for the suite of
-# the system's own Debian sources is added when apt has none yet.
-#   fetch-sources.sh <dir>
+# the system's own Debian sources is added when apt has none yet. Other
+# packages can be named as <source package>:<folder> (the web build adds zlib).
+#   fetch-sources.sh <dir> [<package>:<folder>...]
 set -euo pipefail
 dir=${1:?usage: fetch-sources.sh <dir>}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,10 +11,12 @@ mkdir -p "$dir"
 cd "$dir"
 if [ -f .fetched ]; then exit 0; fi
 "$here/../../tools/deb-src.sh"
-rm -rf libpng libogg libvorbisidec
+pairs=("${@:2}")
+[ ${#pairs[@]} -gt 0 ] || pairs=(libpng1.6:libpng libogg:libogg libvorbisidec:libvorbisidec)
+for pair in "${pairs[@]}"; do rm -rf "${pair##*:}"; done
 # A package whose Debian patch archive cannot be fetched is unpacked from its
 # upstream archive alone, after checking it against the checksum in the .dsc.
-for pair in libpng1.6:libpng libogg:libogg libvorbisidec:libvorbisidec; do
+for pair in "${pairs[@]}"; do
   pkg=${pair%%:*}
   out=${pair##*:}
   apt-get source -qq --download-only "$pkg" >/dev/null 2>&1 || true

@@ -14,6 +14,12 @@
 #include "sound/qxsound_drv.h"
 #include "sys/qxdebug.h"
 
+// Frames of one output block: the mixer's own block unless the platform asks
+// for larger ones (the web build, whose emulated output queues whole blocks).
+#ifndef DRV_SOUND_OUTPUT_BLOCK
+#define DRV_SOUND_OUTPUT_BLOCK DRV_SOUND_BLOCK
+#endif
+
 namespace {
 
 int st_open = 0;  // SDL audio is open
@@ -71,7 +77,7 @@ int drv_sound_Init(void* arg) {
     want.freq = DRV_SOUND_RATE;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    want.samples = DRV_SOUND_BLOCK;
+    want.samples = DRV_SOUND_OUTPUT_BLOCK;
     want.callback = st_mixAudio;
     want.userdata = nullptr;
     bool was_init = SDL_WasInit(SDL_INIT_AUDIO) != 0;

@@ -5,18 +5,29 @@
 #                           console's launcher expects it, stripped),
 #                           korvalin/korvalin.daz and korvalin/README.txt
 #   korvalin-windows.zip    korvalin/korvalin-demo-gp2x.exe and korvalin/korvalin.daz
+#   korvalin-web.zip        korvalin-web/ with the page (index.html, page.js,
+#                           page.css), korvalin.js, korvalin.wasm and
+#                           korvalin.daz, for any static web server (only when
+#                           a web build is given)
 # The times are those of the last commit (SOURCE_DATE_EPOCH when set).
-#   dist.sh <arm-build> <desktop-build> <dist>
+#   dist.sh <arm-build> <desktop-build> <dist> [<web-build>]
 set -euo pipefail
 arm=${1:?usage: dist.sh <arm-build> <desktop-build> <dist>}
 desktop=${2:?usage: dist.sh <arm-build> <desktop-build> <dist>}
 dist=${3:?usage: dist.sh <arm-build> <desktop-build> <dist>}
+web=${4:-}
+web_files="index.html page.js page.css korvalin.js korvalin.wasm korvalin.daz"
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 for f in "$arm/handheld/korvalin" "$arm/handheld/korvalin.daz" \
   "$desktop/korvalin-demo-gp2x.exe" "$desktop/korvalin.daz"; do
   [ -f "$f" ] || { echo "dist: $f is missing (make arm and make desktop build it)"; exit 1; }
 done
+if [ -n "$web" ]; then
+  for f in $web_files; do
+    [ -f "$web/www/$f" ] || { echo "dist: $web/www/$f is missing (make web builds it)"; exit 1; }
+  done
+fi
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)}
 # Zip keeps local times from 1980 on: a time before that is taken as 1980.
 [ "$epoch" -ge 315532800 ] || epoch=315532800
@@ -53,4 +64,17 @@ rm -f "$dist/korvalin-windows.zip"
 # -X: no owner or extra times; names given in order, the folder first.
 (cd "$stage/windows" && find korvalin -print | sort | zip -q -X -9 "$dist/korvalin-windows.zip" -@)
 
-(cd "$dist" && sha256sum korvalin-gp2x.tar.gz korvalin-windows.zip)
+archives="korvalin-gp2x.tar.gz korvalin-windows.zip"
+if [ -n "$web" ]; then
+  mkdir -p "$stage/web/korvalin-web"
+  for f in $web_files; do
+    stage_file "$web/www/$f" 0644 "$stage/web/korvalin-web/$f"
+  done
+  chmod 0755 "$stage/web/korvalin-web"
+  touch -d "@$epoch" "$stage/web/korvalin-web"
+  rm -f "$dist/korvalin-web.zip"
+  (cd "$stage/web" && find korvalin-web -print | sort | zip -q -X -9 "$dist/korvalin-web.zip" -@)
+  archives="$archives korvalin-web.zip"
+fi
+
+(cd "$dist" && sha256sum $archives)
