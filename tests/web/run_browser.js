@@ -290,15 +290,19 @@ async function main() {
     }
     await load(process.env.KORVALIN_WEB_SCREENSHOT ? '?touch=1' : '');
     await browser.waitFor('korvalin.frames > 30', 30);
-    await browser.key('Enter', 'Enter', 13);
-    await new Promise((r) => setTimeout(r, 1500));
-    await browser.key('Enter', 'Enter', 13);
+    // Return until level 1 shows (once for the start-up screen, once on the
+    // title; more where a press came while a screen was still loading).
+    const labelBefore = labelRef ? labelMissing(labelRef, await browser.eval(`(${whiteMask})(document.getElementById('canvas'))`)) : -1;
     let missing = -1;
-    for (let tries = 0; tries < 40 && missing !== 0; tries++) {
-      await new Promise((r) => setTimeout(r, 250));
-      if (labelRef) missing = labelMissing(labelRef, await browser.eval(`(${whiteMask})(document.getElementById('canvas'))`));
+    for (let presses = 0; presses < 6 && missing !== 0; presses++) {
+      await browser.key('Enter', 'Enter', 13);
+      for (let polls = 0; polls < 12 && missing !== 0; polls++) {
+        await new Promise((r) => setTimeout(r, 250));
+        if (labelRef) missing = labelMissing(labelRef, await browser.eval(`(${whiteMask})(document.getElementById('canvas'))`));
+      }
     }
-    check(missing === 0, `Return from the title into level 1 (its label on the screen${missing > 0 ? `; ${missing} pixels missing` : ''})`);
+    check(labelBefore > 0 && missing === 0, `Return from the title into level 1 (its label on the screen: ` +
+      `${labelBefore} pixels missing before, ${missing} after)`);
     await new Promise((r) => setTimeout(r, 2000));
     const audio = await browser.eval(`({ state: SDL.audioContext && SDL.audioContext.state,
       ahead: SDL.audio.bufferingDelay + SDL.audio.bufferDurationSecs * SDL.audio.numSimultaneouslyQueuedBuffers,
