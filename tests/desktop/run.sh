@@ -97,14 +97,7 @@ more_reports() { [ "$(reports "$1" "$2")" -gt "$3" ]; }
 
 # A key pressed and let go: held for a few of the game's updates, then a
 # pause of as long, so that the next key falls into later updates.
-tap() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; sleep 0.15; }
-# A key tapped on the check program in $1, and its report line waited for.
-tap_reported() {
-  local before
-  before=$(reports "$1" '^key ')
-  xdotool keydown "$2"; sleep 0.15; xdotool keyup "$2"
-  poll 50 0.1 more_reports "$1" '^key ' "$before" || note "no key line for $2"
-}
+tap() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; sleep 0.25; }
 
 # A screenshot $1 of the client area, also as raw RGB ($1.rgb).
 client_shot() {
@@ -173,22 +166,24 @@ if wid=$(wait_window qx_desktop_check); then
   if [ -n "$cx" ]; then
     poll 50 0.2 shows_pattern || note "the test picture did not show"
   fi
-  for k in Up Left Down Right F1 F2 a b x y Prior Next space Tab Return Escape z; do tap_reported "$run" "$k"; done
+  # 17 keys, 13 of them mapped: their lines are waited for.
+  for k in Up Left Down Right F1 F2 a b x y Prior Next space Tab Return Escape z; do tap "$k"; done
+  poll 50 0.1 more_reports "$run" '^key ' 12 || note "fewer key lines than mapped keys"
   if [ -n "$cx" ]; then
     x0=$cx y0=$cy
     # A click on the game screen at game screen pixel (100, 50), down and up
     # at once like a touchpad's tap.
-    xdotool mousemove $((x0 + screen_x0 + 100)) $((y0 + screen_y0 + 50)); sleep 0.1
+    xdotool mousemove $((x0 + screen_x0 + 100)) $((y0 + screen_y0 + 50)); sleep 0.3
     xdotool click 1
     poll 50 0.1 reported "$run" '^press ' || note "no press line"
-    # A drag by the skin, 40 right and 30 down, in steps a window manager
-    # follows; the window's new place is waited for.
+    # A drag by the skin, 40 right and 30 down, in steps paced for Wine's
+    # move loop; the window's new place is waited for.
     moved() { [ "$(xdotool getwindowgeometry "$wid" 2>/dev/null | sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p')" != "$1" ]; }
     place=$(xdotool getwindowgeometry "$wid" 2>/dev/null | sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p')
-    xdotool mousemove $((x0 + 60)) $((y0 + 60)); sleep 0.1
-    xdotool mousedown 1; sleep 0.1
-    xdotool mousemove $((x0 + 80)) $((y0 + 75)); sleep 0.1
-    xdotool mousemove $((x0 + 100)) $((y0 + 90)); sleep 0.1
+    xdotool mousemove $((x0 + 60)) $((y0 + 60)); sleep 0.3
+    xdotool mousedown 1; sleep 0.3
+    xdotool mousemove $((x0 + 80)) $((y0 + 75)); sleep 0.2
+    xdotool mousemove $((x0 + 100)) $((y0 + 90)); sleep 0.3
     xdotool mouseup 1
     poll 50 0.1 moved "$place" || note "the window did not move"
   fi
