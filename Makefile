@@ -88,9 +88,9 @@ play: deps-play
 	cmake --build $(BUILD) -j $(JOBS) --target korvalin korvalin_daz daz korvalin-check
 	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ] && [ "$${SDL_VIDEODRIVER:-}" != dummy ]; then \
 	  echo "No display here (DISPLAY is not set), so the game cannot open its window."; \
-	  echo "To run it headless, replaying a recorded game and saving screenshots:"; \
-	  echo "  cd $(BUILD) && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \\"; \
-	  echo "    KORVALIN_REPLAY=../tests/data/level1.replay KORVALIN_SHOTS=/tmp:100,400 ./korvalin"; \
+	  echo "To run it headless, replaying a recorded game and saving screenshots (in /tmp/korvalin/shots):"; \
+	  echo "  tests/lib/replay.py run --game $(BUILD)/korvalin --archive $(BUILD)/korvalin.daz \\"; \
+	  echo "    --work /tmp/korvalin --shots 100,400 tests/data/level1.replay"; \
 	  exit 1; \
 	fi
 	cd $(BUILD) && ./korvalin

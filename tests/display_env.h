@@ -19,15 +19,10 @@
 #include "frm/qxfrm_root.h"
 #include "gfx/qxgfx.h"
 #include "tests/gfx/png_fixture.h"
+#include "tests/lib/display.h"
+#include "tests/lib/trace.h"
 
 namespace testenv {
-
-inline std::vector<std::string>* trace_lines = nullptr;
-inline void trace_sink(const char* fmt, va_list args) {
-    char buf[2048];
-    vsnprintf(buf, sizeof buf, fmt, args);
-    if (trace_lines) trace_lines->push_back(buf);
-}
 
 const uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF, BLACK = 0,
                MAGENTA = 0xFF00FF, YELLOW = 0xFFFF00;
@@ -48,7 +43,7 @@ public:
 protected:
     RootT root;
     StateT* state = nullptr;
-    std::vector<std::string> trace;
+    std::vector<std::string>& trace = qxtest::trace_lines();
     std::string prefix;  // of this test's files
 
     // The first step of SetUp: the log and files named after the test, the
@@ -58,11 +53,8 @@ protected:
         prefix = std::string(info->test_suite_name()) + "_" + info->name() + "_";
         snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "%slog.txt", prefix.c_str());
         remove(CDebug::m_filename);
-        trace_lines = &trace;
-        CDebug::SetTraceSink(trace_sink);
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        qxgfx_Init(nullptr);
-        ASSERT_EQ(qxgfx_SetDisplayMode(320, 240, 16, false, 0), 0);
+        qxtest::start_trace();
+        ASSERT_EQ(qxtest::open_display(), 0);
         CRoot::ResetClassState();
     }
     // The last step of SetUp: the state "s" entered on a black back buffer.
@@ -77,8 +69,7 @@ protected:
         CRoot::ResetClassState();
         CActor::gl_root = nullptr;
         qxgfx_Exit();
-        CDebug::SetTraceSink(nullptr);
-        trace_lines = nullptr;
+        qxtest::stop_trace();
     }
 
     void send(const std::string& msg) { state->SendMsg(msg.c_str()); }
@@ -125,11 +116,7 @@ protected:
         ss << f.rdbuf();
         return ss.str();
     }
-    bool traced(const std::string& text) {
-        for (const std::string& t : trace)
-            if (t.find(text) != std::string::npos) return true;
-        return false;
-    }
+    bool traced(const std::string& text) { return qxtest::traced(text); }
 };
 
 }  // namespace testenv

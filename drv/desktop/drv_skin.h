@@ -3,6 +3,19 @@
 // (drv_skin_data.cpp); nothing here is typed by hand.
 #pragma once
 
+// The skin's geometry: its 640 x 480 client area and the game screen opening
+// inside it, right and bottom exclusive. The skin generator draws around this
+// opening and the drivers place the game there; the tests read these numbers
+// from this file (tests/lib/picture.py).
+enum {
+    DRV_SKIN_W = 640,
+    DRV_SKIN_H = 480,
+    DRV_SKIN_SCREEN_X0 = 158,
+    DRV_SKIN_SCREEN_Y0 = 126,
+    DRV_SKIN_SCREEN_X1 = 478,
+    DRV_SKIN_SCREEN_Y1 = 366,
+};
+
 // A rectangle in client coordinates, right and bottom exclusive.
 struct drv_sSkinRect {
     int left, top, right, bottom;

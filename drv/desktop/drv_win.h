@@ -3,14 +3,16 @@
 #pragma once
 #include <windows.h>
 
+#include "drv/desktop/drv_skin.h"
+
 // Client area of the skinned window and the game screen inside it.
 enum {
-    DRV_WIN_W = 640,
-    DRV_WIN_H = 480,
-    DRV_SCREEN_X0 = 158,
-    DRV_SCREEN_Y0 = 126,
-    DRV_SCREEN_X1 = 478,
-    DRV_SCREEN_Y1 = 366,
+    DRV_WIN_W = DRV_SKIN_W,
+    DRV_WIN_H = DRV_SKIN_H,
+    DRV_SCREEN_X0 = DRV_SKIN_SCREEN_X0,
+    DRV_SCREEN_Y0 = DRV_SKIN_SCREEN_Y0,
+    DRV_SCREEN_X1 = DRV_SKIN_SCREEN_X1,
+    DRV_SCREEN_Y1 = DRV_SKIN_SCREEN_Y1,
 };
 
 extern HWND drv_win_hwnd;

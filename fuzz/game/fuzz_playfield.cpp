@@ -28,6 +28,7 @@
 #include "input/qxinput_drv.h"
 #include "sys/qxdebug.h"
 #include "tests/frame_watchdog.h"
+#include "tests/lib/display.h"
 
 namespace {
 
@@ -62,10 +63,8 @@ void init_once() {
     static bool done = false;
     if (done) return;
     done = true;
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "/nonexistent/qx_fuzz_playfield.log");
-    qxgfx_Init(nullptr);
-    if (qxgfx_SetDisplayMode(320, 240, 16, false, 0) != 0) abort();
+    if (qxtest::open_headless_display() != 0) abort();
     int id = qxgfx_CreateGfx(32, 32, nullptr);
     qxgfx_ClearGfx(id, 0x00FF00, nullptr);
     qxgfx_WritePNG(id, "fz_block.png");

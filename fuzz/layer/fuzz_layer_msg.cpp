@@ -28,6 +28,7 @@
 #include "frm/qxfrm_root.h"
 #include "gfx/qxgfx.h"
 #include "sys/qxdebug.h"
+#include "tests/lib/display.h"
 
 namespace {
 
@@ -65,14 +66,12 @@ void init_once() {
     static bool done = false;
     if (done) return;
     done = true;
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     // Reports of missing pictures are frequent here; a log that cannot be
     // opened drops them before the write and the sync that follows it.
     snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "/nonexistent/qx_fuzz_layer.log");
-    qxgfx_Init(nullptr);
     // A small display: the same code paths as the game's 320 x 240, at a
     // fraction of the pixels per run.
-    if (qxgfx_SetDisplayMode(80, 60, 16, false, 0) != 0) abort();
+    if (qxtest::open_headless_display(80, 60) != 0) abort();
     write_fixture(fixtures[0], 8, 8, 0xFF0000, 0x00FF00);
     write_fixture(fixtures[1], 8, 32, 0x0000FF, 0xFFFFFF);
     write_fixture(fixtures[2], 64, 4, 0xFFFF00, 0x000000);

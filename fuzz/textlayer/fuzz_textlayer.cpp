@@ -29,6 +29,7 @@
 #include "input/qxinput.h"
 #include "input/qxinput_drv.h"
 #include "sys/qxdebug.h"
+#include "tests/lib/display.h"
 
 namespace {
 
@@ -83,10 +84,8 @@ void init_once() {
     static bool done = false;
     if (done) return;
     done = true;
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
     snprintf(CDebug::m_filename, sizeof CDebug::m_filename, "/dev/null");
-    qxgfx_Init(nullptr);
-    if (qxgfx_SetDisplayMode(320, 240, 16, false, 0) != 0) abort();
+    if (qxtest::open_headless_display() != 0) abort();
     write_strip("fz_digits.png", 4, 4, 10);
     write_strip("fz_strip.png", 8, 8, 4);
     write_strip("fz_s01.png", 6, 6, 1);

@@ -11,15 +11,14 @@
 #include "drv/drv_blit.h"
 #include "gfx/qxgfx.h"
 #include "gfx/qxgfx_drv.h"
+#include "tests/lib/display.h"
 
 namespace {
 
 class BlitFront : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        qxgfx_Init(nullptr);
-        ASSERT_EQ(qxgfx_SetDisplayMode(320, 240, 16, false, 0), 0);
+        ASSERT_EQ(qxtest::open_display(), 0);
         ASSERT_EQ(qxgfx_bitspixel, 16);
         qxgfx_ClearScreen(0, nullptr);
     }

@@ -2,13 +2,14 @@
 # a recorded input and checks what it logs and what it saves, not its
 # pictures. The game must go on to its normal end (status 0, the goodbye
 # screen, the closing log line).
-#   cmake -DKORVALIN=... -DWORKDIR=... -DREPLAY=... (-DARCHIVE=... | -DSTAGE=... -DDAZ=... -DDROP=<member>)
+#   cmake -DPYTHON=... -DKORVALIN=... -DWORKDIR=... -DREPLAY=... (-DARCHIVE=... | -DSTAGE=... -DDAZ=... -DDROP=<member>)
 #         [-DSETTINGS=<zq58.cfg>] [-DLOG_MATCH=<regex>|...] [-DLOG_LACKS=<regex>|...]
 #         [-DSETTINGS_MATCH=<regex>|...] [-DSHOTS=<frame>,...] -P damaged_run.cmake
-# STAGE with DROP packs the game's staging folder without that member.
+# STAGE with DROP packs the game's staging folder without that member. The run
+# itself is tests/lib/replay.py's.
 cmake_minimum_required(VERSION 3.18)
 file(REMOVE_RECURSE ${WORKDIR})
-file(MAKE_DIRECTORY ${WORKDIR}/shots)
+file(MAKE_DIRECTORY ${WORKDIR})
 if(STAGE)
   file(COPY ${STAGE}/ DESTINATION ${WORKDIR}/stage)
   file(REMOVE ${WORKDIR}/stage/${DROP})
@@ -17,19 +18,14 @@ if(STAGE)
     message(FATAL_ERROR "damaged_run: daz pack failed")
   endif()
   file(REMOVE_RECURSE ${WORKDIR}/stage)
-else()
-  file(COPY ${ARCHIVE} DESTINATION ${WORKDIR})
+  set(ARCHIVE ${WORKDIR}/korvalin.daz)
 endif()
+set(run_args --game ${KORVALIN} --archive ${ARCHIVE} --work ${WORKDIR} --shots "${SHOTS}")
 if(SETTINGS)
-  configure_file(${SETTINGS} ${WORKDIR}/zq58.cfg COPYONLY)
+  list(APPEND run_args --settings ${SETTINGS})
 endif()
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-          KORVALIN_REPLAY=${REPLAY} KORVALIN_SHOTS=${WORKDIR}/shots:${SHOTS}
-          ${KORVALIN}
-  WORKING_DIRECTORY ${WORKDIR}
-  RESULT_VARIABLE rc
-  TIMEOUT 300)
+execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/../lib/replay.py run ${run_args} ${REPLAY}
+  RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "damaged_run: korvalin ended with ${rc}")
 endif()

@@ -1,9 +1,12 @@
 # End-to-end replay of the real program: runs korvalin headless on a recorded
-# input with a fixed frame time, takes screenshots of chosen frames and
-# compares their SHA-256 with the reference list (lines "frame<n> <hash>").
-# With -DUPDATE=1 the reference list is rewritten from this run instead.
+# input with a fixed frame time (tests/lib/replay.py run), takes screenshots of
+# the frames of the golden list and compares them with it (replay.py check:
+# lines "frame<n> <SHA-256>", each frame's PNG kept beside the list in
+# <name>/frame<n>.png; a frame that differs is written beside its shot as
+# frame<n>.actual.png and both files are named).
+# With -DUPDATE=1 the golden list and its PNGs are rewritten from this run instead.
 # -DEMULATOR=<command|arg|...> runs a cross-compiled program under its emulator.
-#   cmake -DKORVALIN=... -DARCHIVE=... -DREPLAY=... -DREF=... -DWORKDIR=... -P e2e_replay.cmake
+#   cmake -DPYTHON=... -DKORVALIN=... -DARCHIVE=... -DREPLAY=... -DREF=... -DWORKDIR=... -P e2e_replay.cmake
 # Optional:
 #   -DSETTINGS=<file>         the game starts with this zq58.cfg
 #   -DSETTINGS_MATCH=<regex>  the saved zq58.cfg must also match it (a best score)
@@ -13,44 +16,30 @@
 #   -DAUDIO=<driver>          SDL's audio driver for the run (default dummy);
 #                             one that cannot open is a machine without sound
 cmake_minimum_required(VERSION 3.18)
-foreach(v KORVALIN ARCHIVE REPLAY REF WORKDIR)
+foreach(v PYTHON KORVALIN ARCHIVE REPLAY REF WORKDIR)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "e2e_replay: ${v} is not set")
   endif()
 endforeach()
+set(helper ${CMAKE_CURRENT_LIST_DIR}/../lib/replay.py)
 
-file(STRINGS ${REF} ref_lines REGEX "^frame[0-9]+ ")
-set(frames)
-foreach(line ${ref_lines})
-  string(REGEX REPLACE "^frame([0-9]+) .*" "\\1" n "${line}")
-  list(APPEND frames ${n})
-endforeach()
-list(JOIN frames "," frame_list)
-
-string(REPLACE "|" ";" emulator "${EMULATOR}")
-
-file(REMOVE_RECURSE ${WORKDIR})
-file(MAKE_DIRECTORY ${WORKDIR}/shots)
-file(COPY ${ARCHIVE} DESTINATION ${WORKDIR})
+set(run_args --game ${KORVALIN} --archive ${ARCHIVE} --work ${WORKDIR} --ref ${REF} --fresh)
 if(SETTINGS)
-  configure_file(${SETTINGS} ${WORKDIR}/zq58.cfg COPYONLY)
+  list(APPEND run_args --settings ${SETTINGS})
+endif()
+if(EMULATOR)
+  list(APPEND run_args --emulator ${EMULATOR})
+endif()
+if(AUDIO)
+  list(APPEND run_args --env SDL_AUDIODRIVER=${AUDIO})
 endif()
 # The disk driver writes one 128-frame block (5.8 ms) per 6 ms, about the
 # pace of the game, so music and effects meet as they do on the console.
-set(audio SDL_AUDIODRIVER=dummy)
-if(AUDIO)
-  set(audio SDL_AUDIODRIVER=${AUDIO})
-endif()
 if(PEAK)
-  set(audio SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${WORKDIR}/mixed.raw SDL_DISKAUDIODELAY=6 KORVALIN_PACE=1)
+  list(APPEND run_args --env SDL_AUDIODRIVER=disk --env SDL_DISKAUDIOFILE=${WORKDIR}/mixed.raw
+       --env SDL_DISKAUDIODELAY=6 --env KORVALIN_PACE=1)
 endif()
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy ${audio}
-          KORVALIN_REPLAY=${REPLAY} KORVALIN_SHOTS=${WORKDIR}/shots:${frame_list}
-          ${emulator} ${KORVALIN}
-  WORKING_DIRECTORY ${WORKDIR}
-  RESULT_VARIABLE rc
-  TIMEOUT 300)
+execute_process(COMMAND ${PYTHON} ${helper} run ${run_args} ${REPLAY} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "e2e_replay: korvalin ended with ${rc}")
 endif()
@@ -80,29 +69,14 @@ if(NOT log_lines)
   message(SEND_ERROR "e2e_replay: debug.log lacks the closing \"maxpeak memory\" line")
   math(EXPR failed "${failed} + 1")
 endif()
-get_filename_component(replay_name ${REPLAY} NAME)
-set(new_ref "# SHA-256 of the screenshots of ${replay_name}; cmake -DUPDATE=1 ... rewrites it\n")
-foreach(line ${ref_lines})
-  string(REGEX MATCH "^frame[0-9]+" name "${line}")
-  string(REGEX REPLACE "^frame[0-9]+ +" "" want "${line}")
-  string(STRIP "${want}" want)
-  set(file ${WORKDIR}/shots/${name}.png)
-  if(NOT EXISTS ${file})
-    message(SEND_ERROR "e2e_replay: no screenshot ${name} (the game ended early?)")
-    math(EXPR failed "${failed} + 1")
-    continue()
-  endif()
-  file(SHA256 ${file} got)
-  string(APPEND new_ref "${name} ${got}\n")
-  if(NOT got STREQUAL want)
-    message(STATUS "e2e_replay: ${name}: ${got}, reference ${want} (see ${file})")
-    math(EXPR failed "${failed} + 1")
-  endif()
-endforeach()
-
+set(check_args --ref ${REF} --shots ${WORKDIR}/shots)
 if(UPDATE)
-  file(WRITE ${REF} "${new_ref}")
-  message(STATUS "e2e_replay: ${REF} rewritten")
-elseif(failed GREATER 0)
-  message(FATAL_ERROR "e2e_replay: ${failed} screenshot(s) differ from the reference")
+  list(APPEND check_args --update)
+endif()
+execute_process(COMMAND ${PYTHON} ${helper} check ${check_args} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  math(EXPR failed "${failed} + 1")
+endif()
+if(failed GREATER 0)
+  message(FATAL_ERROR "e2e_replay: ${failed} check(s) failed")
 endif()

@@ -9,15 +9,18 @@ channel.
       the check program's test picture on the game screen
   compare.py <client.rgb> <skin.rgb> --frames <frame.rgb>... [--label <ref.rgb>]
       one of the frames on the game screen; with --label, the matching frame
-      must also show the white text pixels of the reference frame's top-left
-      corner (the level's "LEVEL 1" label)"""
+      must also show the level's "LEVEL 1" label as the reference frame
+      draws it (tests/lib/picture.py finds it)
+The skin's geometry is the drivers' (tests/lib/picture.py reads it)."""
 import argparse
+import os
 import sys
 
-W, H = 640, 480
-X0, Y0, X1, Y1 = 158, 126, 478, 366
-SW, SH = X1 - X0, Y1 - Y0
-LABEL_W, LABEL_H = 90, 14
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+import picture  # noqa: E402
+from picture import SH, SW, X0, X1, Y0, Y1  # noqa: E402
+
+W, H = picture.CLIENT_W, picture.CLIENT_H
 FIVE = bytes(c >> 3 for c in range(256))
 
 
@@ -31,8 +34,7 @@ def pattern(x, y):
 
 def screen_of(shot):
     """The game screen of the client area, 5 bits per channel."""
-    rows = [shot[((Y0 + y) * W + X0) * 3:((Y0 + y) * W + X1) * 3] for y in range(SH)]
-    return b"".join(rows).translate(FIVE)
+    return picture.screen_of(shot).translate(FIVE)
 
 
 def skin_differences(shot, skin, report):
@@ -60,19 +62,6 @@ def pattern_differences(screen, report):
                 if len(report) < 5:
                     report.append(("screen", x, y, got, want))
     return bad
-
-
-def white_label_pixels(frame, top=0):
-    return {(x, y) for y in range(LABEL_H) for x in range(LABEL_W)
-            if min(frame[((top + y) * SW + x) * 3:((top + y) * SW + x) * 3 + 3]) >= 240}
-
-
-def has_label(frame, want):
-    """The label's white pixels in the frame's left edge, at any height: the
-    level's panel moves down while the falling stone is under its place. A
-    few white pixels of the reference may belong to what lay behind it there."""
-    return any(len(want - white_label_pixels(frame, top)) <= len(want) // 50
-               for top in range(SH - LABEL_H + 1))
 
 
 def read(path, size):
@@ -110,9 +99,9 @@ def main():
         if match:
             print("compare: the game screen is %s" % match[0])
             if a.label:
-                want = white_label_pixels(read(a.label, SW * SH * 3))
-                if not want or not has_label(match[1], want):
-                    print("compare: the level label is not on that frame")
+                shown, why = picture.shows_label(match[1], read(a.label, SW * SH * 3))
+                if not shown:
+                    print("compare: the level label is not on that frame: %s" % why)
                     ok = False
         else:
             fewest = None

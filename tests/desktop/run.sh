@@ -18,13 +18,19 @@
 #  3. the game replays tests/data/level1.replay, headless in spirit (as fast
 #     as it goes), and every reference frame of the Linux build
 #     (tests/data/level1.sha256) must be the same, byte for byte.
-# Screenshots land in <desktop-build>/wine-test/.
+# Screenshots land in <desktop-build>/wine-test/. Every wait polls for what it
+# waits for (a window, a line of the check program's report, a picture on the
+# screen, a program's end, a mark in the recording), up to a limit; the only
+# fixed pauses pace the synthetic input (a key held, the steps of a drag).
+# The headless runs, the replay format and the pictures' geometry come from
+# tests/lib (replay.py, picture.py).
 #   run.sh <desktop-build> <linux-build>   (inside an X server: run it under xvfb-run -a)
 set -uo pipefail
 build=$(cd "${1:?usage: run.sh <desktop-build> <linux-build>}" && pwd) || exit 1
 host=$(cd "${2:?usage: run.sh <desktop-build> <linux-build>}" && pwd) || exit 1
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+lib=$root/tests/lib
 work=$build/wine-test
 rm -rf "$work"
 mkdir -p "$work"
@@ -33,6 +39,19 @@ fail=0
 cx="" cy=""  # where the client area lies on the screen (from the check program)
 note() { echo "desktop test: $*"; }
 bad() { echo "desktop test FAILED: $*"; fail=1; }
+# poll <tries> <pause> <command>...: runs the command until it succeeds, at
+# most <tries> times with <pause> seconds between; fails when it never does.
+poll() {
+  local tries=$1 pause=$2
+  shift 2
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep "$pause"
+  done
+  return 1
+}
+# The skin's client size and game screen corner (drv/desktop/drv_skin.h).
+read -r client_w client_h screen_x0 screen_y0 _ _ < <(python3 "$lib/picture.py" geometry)
 
 # Real-time sound: a private PulseAudio server with a null sink when
 # PulseAudio is installed; without it DirectSound finds no device and the
@@ -44,7 +63,7 @@ if command -v pulseaudio >/dev/null; then
   pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=null" \
     --load="module-native-protocol-unix" >/dev/null 2>&1 &
   pa_pid=$!
-  sleep 2
+  poll 100 0.1 test -S "$XDG_RUNTIME_DIR/pulse/native" || note "the sound server did not open its socket"
 fi
 trap '[ -n "$pa_pid" ] && kill "$pa_pid" 2>/dev/null' EXIT
 
@@ -54,43 +73,69 @@ for f in "$build/qx_desktop_check.exe" "$build/korvalin-demo-gp2x.exe" "$build/k
 done
 
 timeout 300 wineboot -i >/dev/null 2>&1 || { bad "wineboot"; exit 1; }
+convert "$build/skin.png" -depth 8 "rgb:$work/skin.rgb"
 
 # Waits for the window titled $1 and prints its X id.
-wait_window() {
-  for _ in $(seq 90); do
-    wid=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$wid" ] && { echo "$wid"; return 0; }
-    sleep 1
-  done
-  return 1
+find_window() {
+  wid=$(xdotool search --name "^$1\$" 2>/dev/null | head -1)
+  [ -n "$wid" ] && echo "$wid"
 }
+wait_window() { poll 180 0.5 find_window "$1"; }
+# Gives the window $1 the input and waits until it has it (a short while at
+# most: without a window manager X may not tell).
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+activate() {
+  xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null
+  poll 20 0.1 focused "$1"
+  return 0
+}
+# The check program's report in the folder $1 (written in Windows text mode)
+# has a line matching $2; `reports` counts such lines.
+reported() { tr -d '\r' <"$1/drvcheck.txt" 2>/dev/null | grep -q "$2"; }
+reports() { tr -d '\r' <"$1/drvcheck.txt" 2>/dev/null | grep -c "$2"; }
+more_reports() { [ "$(reports "$1" "$2")" -gt "$3" ]; }
 
+# A key pressed and let go: held for a few of the game's updates, then a
+# pause of as long, so that the next key falls into later updates.
 tap() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; sleep 0.25; }
 
-# Waits (at most $4 tries) until the window's game screen shows the white
-# pixels of the reference frame $1 inside the rectangle $2 ("x y w h"), with
-# $5 = --any-height at any height; the last screenshot is left in $3.
-wait_screen() {
-  local ref=$1 rect=$2 png=$3
-  for _ in $(seq "$4"); do
-    import -window root "$png" 2>/dev/null &&
-      convert "$png" -crop "640x480+$cx+$cy" +repage -depth 8 "rgb:$png.rgb" 2>/dev/null &&
-      python3 "$here/shows.py" "$png.rgb" "$ref" $rect ${5:-} && return 0
-    sleep 1
-  done
-  return 1
+# A screenshot $1 of the client area, also as raw RGB ($1.rgb).
+client_shot() {
+  import -window root "$1" 2>/dev/null &&
+    convert "$1" -crop "${client_w}x${client_h}+$cx+$cy" +repage "$1" 2>/dev/null &&
+    convert "$1" -depth 8 "rgb:$1.rgb" 2>/dev/null
+}
+# A screenshot $1 whose game screen passes tests/lib/picture.py with the
+# arguments that follow.
+shot_shows() {
+  local png=$1
+  shift
+  client_shot "$png" && python3 "$lib/picture.py" "$1" "$png.rgb" "${@:2}" >/dev/null
+}
+# The check program's client area shows the skin and its test picture.
+shows_pattern() {
+  client_shot "$work/check-client.png" && python3 "$here/compare.py" "$work/check-client.png.rgb" "$work/skin.rgb" >/dev/null
 }
 # On the game's choose screen (the white lines of its controls panel), F1 (START) must
 # show the level's "LEVEL 1" label; screenshots <work>/$1-choose.png and
 # $1-started.png, $2 ends the complaints.
 enter_level() {
-  wait_screen "$work/choose.rgb" "112 52 200 84" "$work/$1-choose.png" 90 ||
+  poll 90 1 shot_shows "$work/$1-choose.png" shows "$work/choose.rgb" 112 52 200 84 ||
     bad "the choose screen did not appear$2"
   tap F1
-  wait_screen "$work/label.rgb" "0 0 90 14" "$work/$1-started.png" 60 --any-height ||
+  poll 60 1 shot_shows "$work/$1-started.png" label "$work/label.rgb" ||
     bad "START did not take the game into level 1$2"
 }
-chord() { xdotool keydown Control_L keydown Control_R; sleep 1; xdotool keyup Control_L keyup Control_R; }
+# Page Down (volume down) in a recording: the button word's bit 0x20000.
+page_down=20000
+recorded_mark() { [ -n "$(python3 "$lib/replay.py" mark "$1" "$page_down" 2>/dev/null)" ]; }
+# Both Ctrl keys, held until the program started in the folder $1 has ended.
+ended() { [ -s "$1/status" ]; }
+chord() {
+  xdotool keydown Control_L keydown Control_R
+  poll 100 0.1 ended "$1"
+  xdotool keyup Control_L keyup Control_R
+}
 
 # Starts the desktop build's program $2 in the folder $1 under Wine, in the
 # background, with the environment assignments that follow; its exit status
@@ -100,9 +145,9 @@ start() {
   shift 2
   mkdir -p "$dir"
   cp "$build/$exe" "$dir/"
+  rm -f "$dir/status"
   { (cd "$dir" && env "$@" timeout 240 wine "$exe" >/dev/null 2>&1); echo $? >"$dir/status"; } &
   prog=$!
-  sleep 0.5
 }
 finish() { wait "$prog"; status=$(cat "$1/status" 2>/dev/null); }
 
@@ -110,25 +155,39 @@ finish() { wait "$prog"; status=$(cat "$1/status" 2>/dev/null); }
 run=$work/check
 start "$run" qx_desktop_check.exe
 if wid=$(wait_window qx_desktop_check); then
-  sleep 2
-  xdotool windowactivate "$wid" 2>/dev/null
-  sleep 1
-  import -window root "$work/check.png"
-  for k in Up Left Down Right F1 F2 a b x y Prior Next space Tab Return Escape z; do tap "$k"; done
+  # The display is set and the client area's place reported before the
+  # program's loop starts.
+  poll 100 0.1 reported "$run" '^client: ' || bad "the check program reported no client position"
   if set -- $(tr -d '\r' <"$run/drvcheck.txt" 2>/dev/null | grep '^client: ') && [ $# = 3 ]; then
-    x0=$2 y0=$3
+    cx=$2 cy=$3
+  fi
+  activate "$wid"
+  # The test picture on the game screen (its RGB555 conversion, exactly).
+  if [ -n "$cx" ]; then
+    poll 50 0.2 shows_pattern || note "the test picture did not show"
+  fi
+  # 17 keys, 13 of them mapped: their lines are waited for.
+  for k in Up Left Down Right F1 F2 a b x y Prior Next space Tab Return Escape z; do tap "$k"; done
+  poll 50 0.1 more_reports "$run" '^key ' 12 || note "fewer key lines than mapped keys"
+  if [ -n "$cx" ]; then
+    x0=$cx y0=$cy
     # A click on the game screen at game screen pixel (100, 50), down and up
     # at once like a touchpad's tap.
-    xdotool mousemove $((x0 + 158 + 100)) $((y0 + 126 + 50)); sleep 0.3
-    xdotool click 1; sleep 0.5
-    # A drag by the skin, 40 right and 30 down.
+    xdotool mousemove $((x0 + screen_x0 + 100)) $((y0 + screen_y0 + 50)); sleep 0.3
+    xdotool click 1
+    poll 50 0.1 reported "$run" '^press ' || note "no press line"
+    # A drag by the skin, 40 right and 30 down, in steps paced for Wine's
+    # move loop; the window's new place is waited for.
+    moved() { [ "$(xdotool getwindowgeometry "$wid" 2>/dev/null | sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p')" != "$1" ]; }
+    place=$(xdotool getwindowgeometry "$wid" 2>/dev/null | sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p')
     xdotool mousemove $((x0 + 60)) $((y0 + 60)); sleep 0.3
     xdotool mousedown 1; sleep 0.3
     xdotool mousemove $((x0 + 80)) $((y0 + 75)); sleep 0.2
     xdotool mousemove $((x0 + 100)) $((y0 + 90)); sleep 0.3
-    xdotool mouseup 1; sleep 0.5
+    xdotool mouseup 1
+    poll 50 0.1 moved "$place" || note "the window did not move"
   fi
-  chord
+  chord "$run"
 else
   bad "the check program's window did not appear"
 fi
@@ -159,13 +218,8 @@ if [ -n "$pa_pid" ]; then
 fi
 
 # Screenshot: the client area against the skin picture and the test picture.
-if [ -f "$work/check.png" ] && client=$(grep '^client: ' "$report"); then
-  set -- $client
-  cx=$2 cy=$3
-  convert "$work/check.png" -crop "640x480+$cx+$cy" +repage -depth 8 "rgb:$work/client.rgb"
-  convert "$build/skin.png" -depth 8 "rgb:$work/skin.rgb"
-  python3 "$here/compare.py" "$work/client.rgb" "$work/skin.rgb" || bad "screenshot differs"
-  convert "$work/check.png" -crop "640x480+$cx+$cy" +repage "$work/check-client.png"
+if [ -f "$work/check-client.png.rgb" ]; then
+  python3 "$here/compare.py" "$work/check-client.png.rgb" "$work/skin.rgb" || bad "screenshot differs"
 else
   bad "no screenshot or client position"
 fi
@@ -175,9 +229,8 @@ fi
 run=$work/close
 start "$run" qx_desktop_check.exe
 if wid=$(wait_window qx_desktop_check); then
-  sleep 2
-  xdotool windowactivate "$wid" 2>/dev/null
-  sleep 0.5
+  poll 100 0.1 reported "$run" '^client: ' || bad "the check program reported no client position again"
+  activate "$wid"
   xdotool key alt+F4
 else
   bad "the check program's window did not appear again"
@@ -208,15 +261,14 @@ if [ -f "$build/korvalin.daz" ]; then
   if [ -z "$cx" ]; then
     bad "no client position to look at the game's window"; wineserver -k 2>/dev/null
   elif wid=$(wait_window korvalin-demo-gp2x); then
-    xdotool windowactivate "$wid" 2>/dev/null
+    activate "$wid"
     enter_level game ""
-    sleep 1
     for k in a a y Down b x; do tap "$k"; done
-    sleep 1.5
-    import -window root "$work/game-level.png"
+    client_shot "$work/level-client.png" || bad "no screenshot of the level"
+    # The mark is in the recording once the game has taken the key's update.
     tap Next
-    sleep 1
-    chord
+    poll 100 0.1 recorded_mark "$run/keys.rec" || bad "the game did not record Page Down"
+    chord "$run"
   else
     bad "the game's window did not appear"
   fi
@@ -232,9 +284,9 @@ if [ -f "$build/korvalin.daz" ]; then
   cp "$build/korvalin.daz" "$run/zq58.cfg" "$again/" 2>/dev/null
   start "$again" korvalin-demo-gp2x.exe KORVALIN_FRAMETIME=0.0333333
   if [ -n "$cx" ] && wid=$(wait_window korvalin-demo-gp2x); then
-    xdotool windowactivate "$wid" 2>/dev/null
+    activate "$wid"
     enter_level again " on the second start"
-    chord
+    chord "$again"
   else
     bad "the game's window did not appear on the second start"
   fi
@@ -245,42 +297,24 @@ else
 fi
 
 # The same recorded input on the Linux build.
-if [ -f "$run/keys.rec" ] && [ -f "$work/game-level.png" ] && [ -n "$cx" ]; then
+if [ -f "$run/keys.rec" ] && [ -f "$work/level-client.png.rgb" ] && [ -n "$cx" ]; then
   tr -d '\r' <"$run/keys.rec" >"$work/keys.replay"
-  # The update at which Page Down (bit 0x20000) first shows; the game draws
-  # at most one frame per update, so the screenshot's frame lies before it.
-  mark=$(python3 - "$work/keys.replay" <<'PY'
-import re, sys
-u = 0
-for line in open(sys.argv[1]):
-    m = re.match(r"\s*([0-9a-fA-F]+)\b[^*#]*(?:\*(\d+))?", line)
-    if not m or line.lstrip().startswith(("frametime", "end")):
-        continue
-    if int(m.group(1), 16) & 0x20000:
-        print(u + 1)
-        break
-    u += int(m.group(2) or 1)
-PY
-)
+  # The update at which Page Down first shows; the game draws at most one
+  # frame per update, so the screenshot's frame lies before it.
+  mark=$(python3 "$lib/replay.py" mark "$work/keys.replay" "$page_down")
   if [ -z "$mark" ]; then
     bad "the recording holds no Page Down"
   else
     linux=$work/linux
-    rm -rf "$linux"
-    mkdir -p "$linux/shots"
-    cp "$host/korvalin.daz" "$linux/"
     first=$((mark > 400 ? mark - 400 : 1))
-    frames=$(seq -s, "$first" "$mark")
-    (cd "$linux" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-      KORVALIN_REPLAY="$work/keys.replay" KORVALIN_SHOTS="$linux/shots:$frames" timeout 120 "$host/korvalin") ||
+    python3 "$lib/replay.py" run --game "$host/korvalin" --archive "$host/korvalin.daz" --work "$linux" --fresh \
+      --shots "$(seq -s, "$first" "$mark")" --timeout 120 "$work/keys.replay" ||
       bad "the Linux build's replay ended with $?"
     mkdir -p "$linux/raw"
-    convert "$work/game-level.png" -crop "640x480+$cx+$cy" +repage -depth 8 "rgb:$work/level-client.rgb"
-    convert "$work/game-level.png" -crop "640x480+$cx+$cy" +repage "$work/level-client.png"
     if ls "$linux/shots/"*.png >/dev/null 2>&1; then
       mogrify -path "$linux/raw" -format rgb -depth 8 "$linux/shots/"*.png
       # Latest frames first: the screenshot was taken just before the mark.
-      python3 "$here/compare.py" "$work/level-client.rgb" "$work/skin.rgb" --label "$work/label.rgb" \
+      python3 "$here/compare.py" "$work/level-client.png.rgb" "$work/skin.rgb" --label "$work/label.rgb" \
         --frames $(ls "$linux/raw" | tr -dc '0-9\n' | sort -rn | sed "s|.*|$linux/raw/frame&.rgb|") || bad "the level screenshot is no frame of the Linux build"
     else
       bad "the Linux build wrote no frames"
@@ -290,42 +324,33 @@ else
   bad "no recording or level screenshot to compare"
 fi
 
-# --- 3. level 1's recording against the Linux build's reference frames -------
+# --- 3. level 1's recording against the Linux build's golden frames ----------
 # The Windows program replays the recording as fast as it goes and writes the
-# reference frames; each must be the Linux build's, byte for byte (the same
-# game, the same pictures, the same PNG encoding).
+# frames of the golden list; each must be the Linux build's, byte for byte
+# (the same game, the same pictures, the same PNG encoding).
 run=$work/level1
 ref=$root/tests/data/level1.sha256
 rm -rf "$run"
 mkdir -p "$run/shots"
 cp "$build/korvalin.daz" "$run/"
 tr -d '\r' <"$root/tests/data/level1.replay" >"$run/level1.replay"
-frames=$(sed -n 's/^frame\([0-9]*\) .*/\1/p' "$ref" | paste -sd,)
+frames=$(python3 "$lib/replay.py" frames "$ref")
 start "$run" korvalin-demo-gp2x.exe KORVALIN_REPLAY=level1.replay KORVALIN_PACE=0 "KORVALIN_SHOTS=shots:$frames"
 # A window without the input runs no frames: give it the input.
 if wid=$(wait_window korvalin-demo-gp2x); then
-  xdotool windowactivate "$wid" 2>/dev/null
+  activate "$wid"
 else
   bad "the game's window did not appear for the level 1 replay"
 fi
 finish "$run"
 [ "$status" = 0 ] || bad "level 1 replay: game exit status $status"
-checked=0 differ=0
-while read -r name want; do
-  case $name in frame[0-9]*) ;; *) continue ;; esac
-  if [ ! -f "$run/shots/$name.png" ]; then
-    bad "level 1 replay: no $name (the game ended early?)"
-    continue
-  fi
-  got=$(sha256sum "$run/shots/$name.png" | cut -d' ' -f1)
-  checked=$((checked + 1))
-  if [ "$got" != "$want" ]; then
-    differ=$((differ + 1))
-    [ $differ -le 5 ] && bad "level 1 replay: $name differs from the Linux build's ($run/shots/$name.png)"
-  fi
-done <"$ref"
-note "level 1 replay: $checked frames compared with the Linux reference, $differ differ"
-[ $checked -gt 0 ] || bad "level 1 replay: no frame compared"
+# Each frame against the golden list and its PNGs (a frame that differs is
+# written beside its shot, and both files are named).
+if python3 "$lib/replay.py" check --ref "$ref" --shots "$run/shots"; then
+  note "level 1 replay: the frames $frames are the Linux build's golden frames"
+else
+  bad "level 1 replay: frames differ from the Linux build's golden frames"
+fi
 
 wineserver -k 2>/dev/null  # this prefix's server only
 [ $fail = 0 ] && note "passed"

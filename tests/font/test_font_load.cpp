@@ -9,20 +9,11 @@
 #include "sys/qxdebug.h"
 #include "tests/font/font_env.h"
 #include "tests/gfx/png_fixture.h"
+#include "tests/lib/trace.h"
 
 namespace {
 
-std::vector<std::string> g_trace;
-void trace_sink(const char* fmt, va_list args) {
-    char buf[512];
-    vsnprintf(buf, sizeof(buf), fmt, args);
-    g_trace.push_back(buf);
-}
-bool traced(const std::string& text) {
-    for (auto& t : g_trace)
-        if (t == text) return true;
-    return false;
-}
+bool traced(const std::string& line) { return qxtest::traced_line(line); }
 
 constexpr uint32_t kKey = 0xFF00FF;
 constexpr uint32_t kGreen = 0x00FF00;
@@ -43,8 +34,7 @@ class FontLoad : public FontTest {
 protected:
     void SetUp() override {
         FontTest::SetUp();
-        g_trace.clear();
-        CDebug::SetTraceSink(trace_sink);
+        qxtest::start_trace();
         // One picture per test: the tests of this folder may run at the same time.
         pic_name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
         map_name = pic_name + ".map";
@@ -124,7 +114,7 @@ TEST_F(FontLoad, FailuresReleaseThePicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_trace.clear();
+        qxtest::trace_lines().clear();
         remove(map_name.c_str());
         if (!c.map.empty()) map(c.map);
         _font f;

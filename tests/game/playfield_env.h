@@ -22,6 +22,7 @@
 #include "input/qxinput.h"
 #include "input/qxinput_drv.h"
 #include "sys/qxirq.h"
+#include "tests/lib/display.h"
 
 namespace pftest {
 
@@ -73,9 +74,7 @@ protected:
     static constexpr float DT = 0.02f;
 
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        qxgfx_Init(nullptr);
-        ASSERT_EQ(qxgfx_SetDisplayMode(320, 240, 16, false, 0), 0);
+        ASSERT_EQ(qxtest::open_display(), 0);
         memset(fake_keys, 0, sizeof fake_keys);
         keyboard = new input_KeyboardDevice(&fake_driver);
         st_input_devices.PutBack(keyboard);

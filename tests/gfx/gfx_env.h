@@ -7,13 +7,12 @@
 
 #include "gfx/qxgfx.h"
 #include "gfx/qxgfx_drv.h"
+#include "tests/lib/display.h"
 
 class GfxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        qxgfx_Init(nullptr);
-        ASSERT_EQ(qxgfx_SetDisplayMode(320, 240, 16, false, 0), 0);
+        ASSERT_EQ(qxtest::open_display(), 0);
     }
     void TearDown() override { qxgfx_Exit(); }
 

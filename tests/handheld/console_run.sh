@@ -20,7 +20,7 @@
 #     menu program started in /usr/gp2x (its mark). Where Xvfb and ImageMagick
 #     are installed, the program shows its screen on a virtual X server, and a
 #     screenshot taken after Start must show level 1's label as the x86
-#     build's replay of level 1 draws it (label.py).
+#     build's replay of level 1 draws it (tests/lib/picture.py label).
 #  2. No button device: the game ends after its first pass, as the button
 #     reader asks, with the same checks.
 #   console_run.sh <korvalin> <korvalin.daz> <menu-stand-in> <sysroot> <workdir> <x86-build>
@@ -44,6 +44,7 @@ fi
 shift
 prog=$1 archive=$2 menu=$3 sysroot=$4 work=$5 x86=$6
 here=$(cd "$(dirname "$0")" && pwd)
+lib=$(cd "$here/../lib" && pwd)
 qemu=$(command -v qemu-arm)
 fail=0
 note() { echo "console test: $*"; }
@@ -127,18 +128,16 @@ if [ -n "$shooter" ]; then
   wait "$shooter" 2>/dev/null
   # The reference: frame 280 of the recorded level-1 replay (in level 1, as
   # tests/data/level1.sha256 lists it), drawn by the x86 build.
-  mkdir -p "$work/reference"
-  (cd "$work/reference" && cp "$archive" korvalin.daz &&
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy KORVALIN_REPLAY="$here/../data/level1.replay" \
-      KORVALIN_SHOTS="$work/reference:280" timeout 120 "$x86/korvalin" >/dev/null 2>&1)
+  python3 "$lib/replay.py" run --game "$x86/korvalin" --archive "$archive" --work "$work/reference" \
+    --shots 280 --timeout 120 "$here/../data/level1.replay" >/dev/null 2>&1
   if [ ! -f "$work/level.png" ]; then
     bad "buttons: no screenshot of the level"
-  elif [ ! -f "$work/reference/frame280.png" ]; then
+  elif [ ! -f "$work/reference/shots/frame280.png" ]; then
     bad "buttons: the x86 build ($x86/korvalin) made no reference frame"
   else
     convert "$work/level.png" -depth 8 "rgb:$work/level.rgb" &&
-      convert "$work/reference/frame280.png" -depth 8 "rgb:$work/reference.rgb" &&
-      python3 "$here/label.py" "$work/level.rgb" "$work/reference.rgb" ||
+      convert "$work/reference/shots/frame280.png" -depth 8 "rgb:$work/reference.rgb" &&
+      python3 "$lib/picture.py" label "$work/level.rgb" "$work/reference.rgb" ||
       bad "buttons: the screen after Start is not level 1 (see $work/level.png)"
   fi
 else

@@ -14,6 +14,7 @@
 
 #include "drv/handheld/drv_input_gpio.h"
 #include "sys/qxdebug.h"
+#include "tests/lib/trace.h"
 #include "sys/qxosmain.h"
 
 namespace {
@@ -27,20 +28,14 @@ std::set<int> keys_of(uint32_t word) {
     return down;
 }
 
-std::vector<std::string> traces;
-void collect(const char* fmt, va_list args) {
-    char buf[256];
-    vsnprintf(buf, sizeof buf, fmt, args);
-    traces.push_back(buf);
-}
+std::vector<std::string>& traces = qxtest::trace_lines();
 
 class Gpio : public ::testing::Test {
 protected:
     void SetUp() override {
         drv_input_gpio_Close();
         osmain_endgame = 0;
-        traces.clear();
-        CDebug::SetTraceSink(collect);
+        qxtest::start_trace();
         snprintf(dir, sizeof dir, "/tmp/qxgpioXXXXXX");
         ASSERT_NE(mkdtemp(dir), nullptr);
         path = std::string(dir) + "/GPIO";

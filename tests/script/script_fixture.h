@@ -13,19 +13,12 @@
 #include "frm/qxfrm_root.h"
 #include "frm/qxfrm_varmgr.h"
 #include "sys/qxdebug.h"
+#include "tests/lib/trace.h"
 
 namespace scripttest {
 
-inline std::vector<std::string>& traces() {
-    static std::vector<std::string> t;
-    return t;
-}
-
-inline void trace_sink(const char* fmt, va_list args) {
-    char buf[4096];
-    vsnprintf(buf, sizeof buf, fmt, args);
-    traces().push_back(buf);
-}
+using qxtest::trace_sink;
+inline std::vector<std::string>& traces() { return qxtest::trace_lines(); }
 
 // A state that takes every text nobody else claimed and keeps it.
 struct TestRoot : CRoot {

@@ -17,6 +17,7 @@
 #include "sound/qxsound.h"
 #include "sound/qxsound_drv.h"
 #include "sys/qxdebug.h"
+#include "tests/lib/trace.h"
 
 namespace sndtest {
 
@@ -40,22 +41,9 @@ inline void remove_private_dir() {
 }
 inline int private_dir_entered = enter_private_dir();
 
-inline std::vector<std::string>& traces() {
-    static std::vector<std::string> t;
-    return t;
-}
-
-inline void trace_sink(const char* fmt, va_list args) {
-    char buf[512];
-    vsnprintf(buf, sizeof buf, fmt, args);
-    traces().push_back(buf);
-}
-
-inline bool traced(const char* text) {
-    for (auto& t : traces())
-        if (t.find(text) != std::string::npos) return true;
-    return false;
-}
+using qxtest::trace_sink;
+using qxtest::traced;
+inline std::vector<std::string>& traces() { return qxtest::trace_lines(); }
 
 inline void put16(std::vector<uint8_t>& v, unsigned x) {
     v.push_back(x & 0xFF);

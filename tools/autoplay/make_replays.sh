@@ -1,10 +1,10 @@
 #!/bin/sh
-# Makes the autoplayed replays of tests/data again, with their reference
-# lists, after a change of the rules, the levels or anything else that changes
-# the course of a game:
+# Makes the autoplayed replays of tests/data again, with their golden lists
+# and frames (<name>.sha256 and the PNGs in <name>/), after a change of the
+# rules, the levels or anything else that changes the course of a game:
 #   tools/autoplay/make_replays.sh [<build folder>]      (default: build)
 # Needs the host build's korvalin, korvalin-autoplay and korvalin.daz. Then
-# look at the new frames in <build>/tests/data/e2e_<name>/shots/.
+# look at the new frames in tests/data/<name>/ (git shows which changed).
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
@@ -21,7 +21,7 @@ make_one() {
   [ "$settings" = - ] || cp "$data/$settings" "$work/$name/zq58.cfg"
   (cd "$work/$name" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     "$build/korvalin-autoplay" "$data/$name.replay" --ref "$data/$name.sha256" "$@")
-  set -- -DUPDATE=1 -DKORVALIN="$build/korvalin" -DARCHIVE="$build/korvalin.daz" \
+  set -- -DUPDATE=1 -DPYTHON=python3 -DKORVALIN="$build/korvalin" -DARCHIVE="$build/korvalin.daz" \
     -DREPLAY="$data/$name.replay" -DREF="$data/$name.sha256" -DWORKDIR="$build/tests/data/e2e_$name"
   [ "$settings" = - ] || set -- "$@" -DSETTINGS="$data/$settings"
   cmake "$@" -P "$data/e2e_replay.cmake"

@@ -8,7 +8,8 @@
 // The outline is a list of rectangles covering exactly the outside pixels: a
 // run of rows that are outside from edge to edge is one rectangle; every other
 // row gives its left and right margins, and consecutive rows with the same
-// margins are merged. The game screen opening is (158, 126)-(478, 366).
+// margins are merged. The size and the game screen opening are the drivers'
+// (drv/desktop/drv_skin.h).
 #include <zlib.h>
 
 #include <cmath>
@@ -19,10 +20,14 @@
 #include <string>
 #include <vector>
 
+// Relative to this file: the tool is also built alone for the build machine.
+#include "../../drv/desktop/drv_skin.h"
+
 namespace {
 
-const int W = 640, H = 480;
-const int SX0 = 158, SY0 = 126, SX1 = 478, SY1 = 366;  // game screen, exclusive right/bottom
+const int W = DRV_SKIN_W, H = DRV_SKIN_H;
+// The game screen, exclusive right/bottom.
+const int SX0 = DRV_SKIN_SCREEN_X0, SY0 = DRV_SKIN_SCREEN_Y0, SX1 = DRV_SKIN_SCREEN_X1, SY1 = DRV_SKIN_SCREEN_Y1;
 
 [[noreturn]] void fail(const std::string& what) {
     fprintf(stderr, "mkskin: %s\n", what.c_str());
