@@ -27,13 +27,14 @@ static bool valid_id(int id) { return st_static_gfx && id >= 0 && id < num_stati
 int txReadTexture(const char* file, _texture* t) {
     if (!file || !t) return 1;
     int size = 0;
-    char* mem = qxfile_LoadToMem(file, &size);
+    bool checked = false;
+    char* mem = qxfile_LoadToMemChecked(file, &size, &checked);
     if (!mem) {
         qxgfx_last_load_fault = qxgfx_LOAD_MISSING;
         return 1;
     }
     qxfile_sMAPFILE view = {mem, mem + size, mem};
-    int rc = drv_tex_ReadTexture(&view, t);
+    int rc = drv_tex_ReadTexture(&view, t, checked);
     free(mem);
     if (rc != 0) qxgfx_last_load_fault = qxgfx_LOAD_UNDECODABLE;
     return rc;
