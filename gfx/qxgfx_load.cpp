@@ -129,6 +129,7 @@ static inline unsigned rd16(const unsigned char* p) { return p[0] | (p[1] << 8);
 // with the key would.
 static void copy_tile(drv_sGfx* pic, drv_sGfx* tile, int l, int t, int w, int h) {
     int bytes = pic->bytespixel;
+    drv_gfx_Written(tile);
     for (int y = 0; y < h; y++) {
         memcpy(tile->pixels + (size_t)y * tile->pitch,
                pic->pixels + (size_t)(t + y) * pic->pitch + (size_t)l * bytes, (size_t)w * bytes);
