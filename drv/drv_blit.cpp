@@ -10,6 +10,7 @@
 #include "drv/drv_blit.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "drv/drv_blit_px.h"
@@ -82,6 +83,101 @@ QX_INLINE void keyed_row16(uint8_t* drow, const uint8_t* srow, int w, uint32_t k
         if (s[i] != key) d[i] = s[i];
 }
 
+// The runs of a 16-bit picture's pixels other than its key, row by row, for
+// keyed copies of mostly transparent pictures (a parallax layer is nearly all
+// key): such a copy then reads only the pixels it writes. They are made at the
+// second keyed copy with no write to the picture in between (a buffer written
+// before each use never pays for them), kept while the picture's write count
+// and key stay, and given up for a picture with more than one run per
+// kSpanArea pixels, which the pair loop copies as fast.
+struct KeySpans {
+    uint32_t writes;         // the picture's write count they belong to
+    uint32_t key;            // the key they were made for
+    const uint8_t* pixels;   // and the pixels and shape
+    int width, height, pitch;
+    bool seen;               // one keyed copy at this write count so far
+    bool sparse;             // runs made (else the pair loop serves)
+    int* row;                // row j's runs: run[row[j]] ... run[row[j + 1] - 1]
+    uint16_t (*run)[2];      // first pixel, pixels
+};
+constexpr long kSpanArea = 64;
+
+// Counts (run null) or records the runs of non-key pixels of every row.
+long find_runs(const drv_sGfx* g, uint32_t key, int* row, uint16_t (*run)[2]) {
+    long n = 0;
+    for (int j = 0; j < g->height; ++j) {
+        const u16a* p = (const u16a*)(g->pixels + (size_t)j * g->pitch);
+        if (row) row[j] = (int)n;
+        for (int i = 0; i < g->width;) {
+            if (p[i] == key) {
+                ++i;
+                continue;
+            }
+            const int a = i;
+            while (i < g->width && p[i] != key) ++i;
+            if (run) {
+                run[n][0] = (uint16_t)a;
+                run[n][1] = (uint16_t)(i - a);
+            }
+            ++n;
+        }
+    }
+    if (row) row[g->height] = (int)n;
+    return n;
+}
+
+// The runs of src for key, or null where the pair loop is to copy.
+const KeySpans* key_spans(drv_sGfx* src, uint32_t key) {
+    if (src->width > 65535) return nullptr;
+    KeySpans* ks = (KeySpans*)src->keyspans;
+    if (ks && ks->writes == src->writes && ks->key == key && ks->pixels == src->pixels &&
+        ks->width == src->width && ks->height == src->height && ks->pitch == src->pitch) {
+        if (ks->sparse) return ks;
+        if (ks->seen) return nullptr;  // counted: not worth it
+        ks->seen = true;
+        const long n = find_runs(src, key, nullptr, nullptr);
+        if (n * kSpanArea > (long)src->width * src->height) return nullptr;
+        const size_t rows = sizeof(int) * (src->height + 1);
+        KeySpans* made = (KeySpans*)malloc(sizeof(KeySpans) + rows + sizeof(uint16_t[2]) * n);
+        if (!made) return nullptr;
+        *made = *ks;
+        made->row = (int*)(made + 1);
+        made->run = (uint16_t(*)[2])((uint8_t*)made->row + rows);
+        find_runs(src, key, made->row, made->run);
+        made->sparse = true;
+        free(ks);
+        src->keyspans = made;
+        return made;
+    }
+    // A first keyed copy at this write count: only remembered.
+    if (!ks) {
+        ks = (KeySpans*)malloc(sizeof(KeySpans));
+        if (!ks) return nullptr;
+    } else if (ks->sparse) {
+        KeySpans* bare = (KeySpans*)malloc(sizeof(KeySpans));
+        if (!bare) return nullptr;
+        free(ks);
+        ks = bare;
+    }
+    *ks = KeySpans{src->writes, key, src->pixels, src->width, src->height, src->pitch, false, false,
+                   nullptr, nullptr};
+    src->keyspans = ks;
+    return nullptr;
+}
+
+// A keyed copy of r by the runs: the pixels each run of the rectangle's rows
+// keeps, copied whole.
+void copy_runs16(const KeySpans& ks, uint8_t* drow, int dp, const uint8_t* srow, int sp, const _RECT& r) {
+    for (int j = r.top; j < r.bottom; ++j, drow += dp, srow += sp) {
+        for (int k = ks.row[j]; k < ks.row[j + 1]; ++k) {
+            int a = ks.run[k][0], b = a + ks.run[k][1];
+            if (a < r.left) a = r.left;
+            if (b > r.right) b = r.right;
+            if (a < b) memcpy(drow + 2 * (a - r.left), srow + 2 * (a - r.left), 2 * (size_t)(b - a));
+        }
+    }
+}
+
 template <class P>
 int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flags) {
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -103,6 +199,12 @@ int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int 
         return 0;
     case BLIT_SRC_CKEY: {
         const uint32_t key = P::conv(src->colorkey) & P::keymask;
+        if constexpr (P::bytes == 2) {
+            if (const KeySpans* ks = key_spans(src, key)) {
+                copy_runs16(*ks, drow, dp, srow, sp, r);
+                return 0;
+            }
+        }
         if constexpr (P::bytes == 2 && !QX_BLIT_VECTOR) {
             for (int j = 0; j < h; ++j, drow += dp, srow += sp) keyed_row16(drow, srow, w, key);
             return 0;
@@ -280,6 +382,7 @@ int depth() {
         drv_sGfx* ds = (drv_sGfx*)dst;                                                       \
         drv_sGfx* ss = (drv_sGfx*)src;                                                       \
         if (!ds || !ss || !ds->pixels || !ss->pixels) return 1;                              \
+        drv_gfx_Written(ds);                                                                 \
         _RECT a = r ? *r : _RECT{0, 0, ss->width, ss->height};                               \
         int res = blit_simple<Px<d>>(ds, ss, x, y, a, flags);                                \
         if (res < 0) return drv_blit_s_##d(dst, src, x, y, &a, flags, fx);                   \
@@ -288,6 +391,7 @@ int depth() {
     int drv_blit_Clear_##d(void* dst, uint32_t colour, _RECT* r) {                           \
         drv_sGfx* ds = (drv_sGfx*)dst;                                                       \
         if (!ds || !ds->pixels) return 1;                                                    \
+        drv_gfx_Written(ds);                                                                 \
         return clear<Px<d>>(ds, colour, r);                                                  \
     }                                                                                        \
     int drv_blit_Stretch_##d(void* dst, _RECT* dr, void* src, _RECT* s, _RECT* cut, float sx, \
@@ -295,6 +399,7 @@ int depth() {
         drv_sGfx* ds = (drv_sGfx*)dst;                                                       \
         drv_sGfx* ss = (drv_sGfx*)src;                                                       \
         if (!ds || !ss || !ds->pixels || !ss->pixels || !dr || !s) return 1;                 \
+        drv_gfx_Written(ds);                                                                 \
         _RECT c = cut ? *cut : _RECT{0, 0, 0, 0};                                            \
         return stretch<Px<d>::bytes>(ds->pixels, ds->pitch, *dr, ss->pixels, ss->pitch, *s,  \
                                      c, sx, sy);                                             \
@@ -369,6 +474,7 @@ int drv_blit_BLITFast(void* dst, void* src) {
     drv_sGfx* ds = (drv_sGfx*)dst;
     drv_sGfx* ss = (drv_sGfx*)src;
     if (!ds || !ss || !ds->pixels || !ss->pixels || ds == ss) return 0;
+    drv_gfx_Written(ds);
     const int w = ds->width < ss->width ? ds->width : ss->width;
     const int h = ds->height < ss->height ? ds->height : ss->height;
     if (w <= 0 || h <= 0) return 0;

@@ -497,6 +497,7 @@ QX_INLINE bool table_fill(int live) {
         drv_sGfx* ds = (drv_sGfx*)dst;                                                         \
         drv_sGfx* ss = (drv_sGfx*)src;                                                         \
         if (!ds || !ss || !ds->pixels || !ss->pixels) return 1;                                \
+        drv_gfx_Written(ds);                                                                   \
         _RECT r = s ? *s : _RECT{0, 0, ss->width, ss->height};                                 \
         return blit_fx<Px<d>>(ds, ss, x, y, r, flags, a, colour);                              \
     }                                                                                          \
@@ -505,12 +506,14 @@ QX_INLINE bool table_fill(int live) {
         drv_sGfx* ds = (drv_sGfx*)dst;                                                         \
         drv_sGfx* ss = (drv_sGfx*)src;                                                         \
         if (!ds || !ss || !ds->pixels || !ss->pixels) return 1;                                \
+        drv_gfx_Written(ds);                                                                   \
         _RECT r = s ? *s : _RECT{0, 0, ss->width, ss->height};                                 \
         return pipeline<Px<d>, false>(ds, ss, x, y, r, flags, fx, 0);                          \
     }                                                                                          \
     int drv_blit_c_##d(void* dst, uint32_t colour, _RECT* dr, int flags, qxgfx_sBLITFX* fx) {  \
         drv_sGfx* ds = (drv_sGfx*)dst;                                                         \
         if (!ds || !ds->pixels) return 1;                                                      \
+        drv_gfx_Written(ds);                                                                   \
         _RECT r = dr ? *dr : _RECT{0, 0, ds->width, ds->height};                               \
         int live = flags & (0xFFFFF & ~(BLIT_SRC_CKEY | BLIT_SRC_INVCKEY | BLIT_SRC_ALPHA |     \
                                         BLIT_SRC_INVALPHA));                                   \

@@ -58,7 +58,7 @@ static png_voidp malloc_fn(png_structp, png_alloc_size_t n) {
 }
 static void free_fn(png_structp, png_voidp p) { free(p); }
 
-static int decode(png_source* src, _texture* t) {
+static int decode(png_source* src, _texture* t, bool checked) {
     memset(t, 0, sizeof(*t));
     t->format = TX_EMPTY;
     png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, error_fn, warning_fn,
@@ -86,6 +86,13 @@ static int decode(png_source* src, _texture* t) {
     // must not make libpng ask for gigabytes.
     png_set_chunk_malloc_max(png, kMaxChunk);
     png_set_read_fn(png, src, read_fn);
+#ifdef PNG_IGNORE_ADLER32
+    // Bytes a checksum of their own has covered (an archive member) need no
+    // second one: inflate still finds every damaged stream it can decode.
+    if (checked) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#else
+    (void)checked;
+#endif
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
@@ -150,10 +157,10 @@ static int decode(png_source* src, _texture* t) {
     return 0;
 }
 
-int drv_tex_ReadTexture(qxfile_sMAPFILE* in, _texture* t) {
+int drv_tex_ReadTexture(qxfile_sMAPFILE* in, _texture* t, bool checked) {
     if (!in || !t) return 1;
     png_source src = {in, nullptr, nullptr};
-    return decode(&src, t);
+    return decode(&src, t, checked);
 }
 
 int drv_tex_ReadTextureMem(const unsigned char* data, long size, _texture* t) {
@@ -164,5 +171,5 @@ int drv_tex_ReadTextureMem(const unsigned char* data, long size, _texture* t) {
         return 1;
     }
     png_source src = {nullptr, data, data + size};
-    return decode(&src, t);
+    return decode(&src, t, false);
 }

@@ -354,7 +354,10 @@ int qxfile_IoCtlStream(qxfile_eSTREAM id, const char* cmd, void* arg) {
 // ---------------------------------------------------------------------------
 // Whole files
 
-char* qxfile_LoadToMem(const char* name, int* size) {
+char* qxfile_LoadToMem(const char* name, int* size) { return qxfile_LoadToMemChecked(name, size, nullptr); }
+
+char* qxfile_LoadToMemChecked(const char* name, int* size, bool* checked) {
+    if (checked) *checked = false;
     if (!name) return nullptr;
     char path[qxfile_MAX_PATH];
     strncpy(path, qxfile_GetRelBasePath(name), sizeof path - 1);
@@ -384,6 +387,7 @@ char* qxfile_LoadToMem(const char* name, int* size) {
         s->ioCtl("CLOSE", nullptr);
         return nullptr;
     }
+    if (checked) *checked = s->ioCtl("CRCOK", nullptr) == 0;
     s->ioCtl("CLOSE", nullptr);
     block[n] = 0;
     if (size) *size = n;

@@ -220,6 +220,10 @@ CStream* qxfile_GetStream(qxfile_eSTREAM id);
 // current stream, as one malloc'ed block with a zero byte appended; size (may be
 // null) receives the length without the zero. Null on failure. Free with free().
 char* qxfile_LoadToMem(const char* name, int* size);
+// The same; *checked (may be null) says whether the stream has checked every
+// byte against a checksum of its own (an archive member's CRC-32 answers
+// "CRCOK" with 0), so that a decoder may leave out a check over the same bytes.
+char* qxfile_LoadToMemChecked(const char* name, int* size, bool* checked);
 // 1 if the current stream answers "EXIST" for name with 0, else 0. The zip
 // module does not answer "EXIST", so this is 0 while the archive is current.
 int qxfile_IsFileExisting(const char* name);

@@ -382,6 +382,10 @@ int CModZipfile::ioCtl(const char* cmd, void* arg) {
         *(int*)arg = m_entry->size;
         return 0;
     }
+    // 0 once every byte of the selected member has been delivered and has
+    // matched the directory's CRC-32: a reader may then leave out checks of
+    // its own over the same bytes.
+    if (!strcmp(cmd, "CRCOK")) return m_entry && m_crcdone && (unsigned)m_crc == m_entry->crc ? 0 : -1;
     bool stored = m_entry && !m_z && m_entry->method == 0;
     if (m_entry && !strncmp(cmd, "SEEK_", 5)) m_streamed = true;
     if (!strcmp(cmd, "FTELL")) return stored ? m_position : -1;

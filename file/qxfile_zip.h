@@ -24,6 +24,8 @@
 // (a streamed music file) is checked once its bytes have been read through
 // from the start once; a mismatch is then reported but reading goes on. Both
 // name the member and say "CRC-32 mismatch" in the trace and in debug.log.
+// "CRCOK" answers 0 once the selected member has been read through and has
+// matched (qxfile_LoadToMemChecked asks it).
 #pragma once
 #include "file/qxfile.h"
 

@@ -189,6 +189,7 @@ int qxgfx_CloneGfx(int src, const char* name) {
     drv_sGfx* ds = d.surface;
     drv_sGfx* ss = st_static_gfx[src].surface;
     if (ds && ss) {
+        drv_gfx_Written(ds);
         memcpy(ds->pixels, ss->pixels, ds->size);
         if (ss->mask && ds->mask) memcpy(ds->mask, ss->mask, (size_t)ds->width * ds->height);
     }
@@ -460,6 +461,7 @@ static bool intersect(_RECT& r, const _RECT& c) {
 // The blitters' clear fills in bursts; a buffer not in the display's format
 // (none is made so) keeps the byte-wise fill.
 static void fill_rect(drv_sGfx* s, const _RECT& r, uint32_t color) {
+    drv_gfx_Written(s);
     const int bits = qxgfx_bitspixel;
     if (s->bitspixel == bits && (bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32)) {
         _RECT area = r;

@@ -22,10 +22,13 @@ uint16_t qxgfx_last_devcolor16 = 0;
 unsigned char qxgfx_last_devcolorRGB[3] = {0, 0, 0};
 uint32_t qxgfx_last_devcolor32 = 0;
 
+// The buffer a primitive draws into (counted as written).
 static drv_sGfx* surface_of(int id) {
     if (!st_static_gfx || id < 0 || id >= num_static_gfx) return nullptr;
     drv_sGfx* s = st_static_gfx[id].surface;
-    return s && s->pixels ? s : nullptr;
+    if (!s || !s->pixels) return nullptr;
+    drv_gfx_Written(s);
+    return s;
 }
 
 static bool intersect(_RECT& r, const _RECT& c) {

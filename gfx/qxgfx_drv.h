@@ -22,7 +22,18 @@ struct drv_sGfx {
     unsigned char* mask;      // coverage 0-255 per pixel (255 opaque); may be null
     uint32_t colorkey;        // 0x00RRGGBB
     unsigned char colorkey_enabled;
+    // Counts the writes to the pixels (drv_gfx_Written); a keyed copy keeps the
+    // runs of a picture's opaque pixels (keyspans, owned, freed with the buffer)
+    // only as long as this stays what it was when they were made.
+    uint32_t writes;
+    void* keyspans;
 };
+
+// Every write to a buffer's pixels outside the blitters' own members goes
+// through here first (the blitters call it for their destination).
+inline void drv_gfx_Written(drv_sGfx* g) {
+    if (g) ++g->writes;
+}
 
 // Physical screen of the handheld display driver (320, 240, 16) and the depth
 // asked for by the last mode set.

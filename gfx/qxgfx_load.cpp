@@ -27,13 +27,14 @@ static bool valid_id(int id) { return st_static_gfx && id >= 0 && id < num_stati
 int txReadTexture(const char* file, _texture* t) {
     if (!file || !t) return 1;
     int size = 0;
-    char* mem = qxfile_LoadToMem(file, &size);
+    bool checked = false;
+    char* mem = qxfile_LoadToMemChecked(file, &size, &checked);
     if (!mem) {
         qxgfx_last_load_fault = qxgfx_LOAD_MISSING;
         return 1;
     }
     qxfile_sMAPFILE view = {mem, mem + size, mem};
-    int rc = drv_tex_ReadTexture(&view, t);
+    int rc = drv_tex_ReadTexture(&view, t, checked);
     free(mem);
     if (rc != 0) qxgfx_last_load_fault = qxgfx_LOAD_UNDECODABLE;
     return rc;
@@ -128,6 +129,7 @@ static inline unsigned rd16(const unsigned char* p) { return p[0] | (p[1] << 8);
 // with the key would.
 static void copy_tile(drv_sGfx* pic, drv_sGfx* tile, int l, int t, int w, int h) {
     int bytes = pic->bytespixel;
+    drv_gfx_Written(tile);
     for (int y = 0; y < h; y++) {
         memcpy(tile->pixels + (size_t)y * tile->pitch,
                pic->pixels + (size_t)(t + y) * pic->pitch + (size_t)l * bytes, (size_t)w * bytes);

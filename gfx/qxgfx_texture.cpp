@@ -395,6 +395,7 @@ void txPixelsToDisplay(int format, const unsigned char* src, int spitch, const u
 static int texture_into_surface(_texture* t, drv_sGfx* s) {
     if (!t || !t->data || !s || !s->pixels) return 1;
     if (t->format == TX_PLANAR24 || !is_source(t->format)) return 1;
+    drv_gfx_Written(s);
     int w = t->width < s->width ? t->width : s->width;
     int h = t->height < s->height ? t->height : s->height;
     unsigned char* mask = s->mask;

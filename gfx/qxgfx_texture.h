@@ -85,8 +85,10 @@ void txPixelsToDisplay(int format, const unsigned char* src, int spitch, const u
 void txPixelsToDisplayGeneric(int format, const unsigned char* src, int spitch, const uint32_t* palette,
                               unsigned char* dst, int dpitch, int w, int h, int bits, int bytes);
 
-// PNG decoding from memory; 0 on success, t left empty on failure.
-int drv_tex_ReadTexture(qxfile_sMAPFILE* in, _texture* t);
+// PNG decoding from memory; 0 on success, t left empty on failure. checked:
+// the bytes have passed a checksum of their own (an archive member's CRC-32),
+// so zlib's Adler-32 of the image data is not computed again.
+int drv_tex_ReadTexture(qxfile_sMAPFILE* in, _texture* t, bool checked = false);
 // Same decoder over a plain memory block (for callers without a map-file view).
 int drv_tex_ReadTextureMem(const unsigned char* data, long size, _texture* t);
 // Writes t as a PNG file; 0 on success.

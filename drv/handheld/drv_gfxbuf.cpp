@@ -62,6 +62,7 @@ void drv_gfx_DeleteGfx(void* gfx) {
     else
         free(g->pixels);
     free(g->mask);
+    free(g->keyspans);
     free(g);
 }
 
@@ -96,6 +97,7 @@ unsigned char* drv_gfx_GetGFXptr(void* gfx, _surface* s) {
         if (s) memset(s, 0, sizeof(*s));
         return nullptr;
     }
+    drv_gfx_Written(g);  // the caller may write through the pointer
     if (s) {
         s->data = g->pixels;
         s->width = g->width;

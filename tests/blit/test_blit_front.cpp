@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "drv/drv_blit.h"
 #include "gfx/qxgfx.h"
@@ -386,4 +387,53 @@ TEST_F(BlitFrontDeath, InvalidIdsAndFreedSourcesEndTheProgram) {
     ASSERT_EQ(st_static_gfx[pic].refcount, 0);
     EXPECT_EXIT(qxgfx_BLIT(0, pic, 0, 0, nullptr, 0, nullptr), ::testing::ExitedWithCode(1), "");
     EXPECT_EXIT(qxgfx_BLITColor(pic, 0, 0, 0, nullptr, 0, nullptr), ::testing::ExitedWithCode(1), "");
+}
+
+// A mostly transparent keyed picture (a parallax layer) is copied by its runs
+// of opaque pixels from its second keyed copy on. Every way of writing to it
+// (a blit into it, a line, a fill, the pixel pointer) and a new key make the
+// next copies see the new pixels: each copy is held to the reference blitter.
+TEST_F(BlitFront, SparseKeyedPictureFollowsEveryWrite) {
+    const int w = 200, h = 60;
+    int pic = qxgfx_CreateGfx(w, h, nullptr);
+    ASSERT_GT(pic, 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) px(pic, x, y) = (y % 3 == 0 && x >= y && x < y + 20) ? (uint16_t)(1 + x + y * w) : 0xF81F;
+    qxgfx_SetColorKey(pic, 0xFF00FF);
+    qxgfx_EnableColorKey(pic);
+    int other = picture(16, 16);
+    std::vector<uint16_t> got(320 * 240);
+    auto check = [&](const char* what) {
+        for (int k = 0; k < 3; ++k) {  // the first copy, the one that makes the runs, one that uses them
+            qxgfx_ClearScreen(0x123456, nullptr);
+            ASSERT_EQ(qxgfx_BLIT(0, pic, 7 + k, 5, nullptr, 0, nullptr), 0);
+            memcpy(got.data(), st_static_gfx[0].surface->pixels, got.size() * 2);
+            qxgfx_ClearScreen(0x123456, nullptr);
+            _RECT all{0, 0, w, h};
+            ASSERT_EQ(drv_blitref_BLIT(st_static_gfx[0].surface, st_static_gfx[pic].surface, 7 + k, 5, &all, 0, nullptr), 0);
+            EXPECT_TRUE(back_equals(got.data())) << what << ", copy " << k;
+        }
+        // A part of it, clipped at the left edge of the display.
+        qxgfx_ClearScreen(0, nullptr);
+        _RECT part{10, 3, 150, 50};
+        ASSERT_EQ(qxgfx_BLIT(0, pic, -20, 100, &part, 0, nullptr), 0);
+        memcpy(got.data(), st_static_gfx[0].surface->pixels, got.size() * 2);
+        qxgfx_ClearScreen(0, nullptr);
+        _RECT seen{30, 3, 150, 50};
+        ASSERT_EQ(drv_blitref_BLIT(st_static_gfx[0].surface, st_static_gfx[pic].surface, 0, 100, &seen, 0, nullptr), 0);
+        EXPECT_TRUE(back_equals(got.data())) << what << ", a part";
+    };
+    check("as made");
+    qxgfx_BLIT(pic, other, 50, 10, nullptr, 0, nullptr);
+    check("after a blit into it");
+    qxgfx_DrawLine(pic, 0, 59, 199, 1, 0x00FF00);
+    check("after a line");
+    _RECT box{120, 20, 140, 40};
+    qxgfx_ClearGfx(pic, 0x0000FF, &box);
+    check("after a fill");
+    ((uint16_t*)qxgfx_GetGFXptr(pic))[30 * w + 100] = 0x1234;
+    qxgfx_UnGetGFXptr(pic);
+    check("after a write through the pixel pointer");
+    qxgfx_SetColorKey(pic, 0x00FF00);
+    check("after a new key");
 }

@@ -548,3 +548,57 @@ TEST(Zip, StreamedMemberIsCheckedOnceReadThrough) {
     EXPECT_EQ(trace.CountStartingWith("archive member music/a.ogg: CRC-32 mismatch"), 1);
     EXPECT_EQ(CountOf(log.Text(), "music/a.ogg: CRC-32 mismatch"), 1);
 }
+
+// "CRCOK" vouches for a member only once all of it has been delivered and
+// matched: a loader may then leave out checks of its own over the same bytes
+// (the PNG decoder's Adler-32). A file from the plain file stream, a member
+// read in part and a streamed member that did not match are never vouched for.
+TEST(Zip, CrcOkOnlyForMembersReadWholeThatMatched) {
+    std::string dir = TestDir();
+    std::vector<daz_Member> members = SampleMembers();
+    std::vector<uint8_t> plain = BuildPlain(members);
+    WriteFile(dir + "g.daz", Scrambled(plain));
+    int s = OpenArchive(dir + "g.daz");
+    ASSERT_GT(s, 0);
+    int saved = qxfile_current_stream;
+    qxfile_current_stream = s;
+    for (const daz_Member& m : members) {
+        bool checked = false;
+        int size = -1;
+        char* p = qxfile_LoadToMemChecked(m.name.c_str(), &size, &checked);
+        ASSERT_NE(p, nullptr) << m.name;
+        EXPECT_EQ(std::vector<uint8_t>(p, p + size), m.data);
+        EXPECT_TRUE(checked) << m.name;
+        free(p);
+    }
+    bool checked = true;
+    EXPECT_EQ(qxfile_LoadToMemChecked("gfx/none.png", nullptr, &checked), nullptr);
+    EXPECT_FALSE(checked);
+    ASSERT_EQ(qxfile_IoCtlStream(s, "OPEN", (void*)"gfx/a.png"), 0);
+    EXPECT_EQ(qxfile_IoCtlStream(s, "CRCOK", nullptr), -1);  // nothing read yet
+    char buf[1000];
+    ASSERT_EQ(qxfile_ReadStream(s, buf, 1000), 1000);
+    EXPECT_EQ(qxfile_IoCtlStream(s, "CRCOK", nullptr), -1);  // read in part
+    qxfile_current_stream = saved;
+    qxfile_CloseStream(s);
+
+    // A loose file: the plain file stream has no checksum.
+    WriteFile(dir + "a.png", members[0].data);
+    checked = true;
+    int size = -1;
+    char* p = qxfile_LoadToMemChecked((dir + "a.png").c_str(), &size, &checked);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(size, 5000);
+    EXPECT_FALSE(checked);
+    free(p);
+
+    // A streamed member with a damaged byte is read through but not vouched for.
+    std::vector<uint8_t> bad = BuildPlain({{"music/a.ogg", NoiseData(9000, 5)}});
+    bad[DataAt(bad, "music/a.ogg") + 7000] ^= 2;
+    MemStack st(bad, nullptr);
+    TraceCapture trace;
+    ASSERT_EQ(st.open("music/a.ogg"), 0);
+    ASSERT_EQ(st.cmd("SEEK_SET", 0), 0);
+    EXPECT_EQ(st.readall(4096).size(), 9000u);
+    EXPECT_EQ(st.cmd("CRCOK"), -1);
+}
