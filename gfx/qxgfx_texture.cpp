@@ -331,15 +331,23 @@ inline uint32_t pack16(uint32_t r, uint32_t g, uint32_t b) {
     return ((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3);
 }
 
-// Stores a 16-bit pixel, little-endian, at any address.
+typedef uint16_t __attribute__((may_alias)) u16a;
+
+// Stores a 16-bit pixel, little-endian: as one halfword where every row starts
+// at an even address (a buffer's pixels always do), else byte by byte.
+template <bool Even>
 inline void put16(unsigned char* dp, uint32_t v) {
-    dp[0] = (unsigned char)v;
-    dp[1] = (unsigned char)(v >> 8);
+    if (Even && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        *(u16a*)dp = (uint16_t)v;
+    } else {
+        dp[0] = (unsigned char)v;
+        dp[1] = (unsigned char)(v >> 8);
+    }
 }
 
 // The pixels into 15- or 16-bit ones, row by row; false for a format
 // without a fast path.
-template <int Bits>
+template <int Bits, bool Even>
 bool to_16(int format, const unsigned char* src, int spitch, const uint32_t* palette, unsigned char* dst,
            int dpitch, int w, int h) {
     uint16_t lut[256];
@@ -362,16 +370,16 @@ bool to_16(int format, const unsigned char* src, int spitch, const uint32_t* pal
         unsigned char* dp = dst + (size_t)y * dpitch;
         switch (format) {
         case TX_BGRA32:
-            for (int x = 0; x < w; x++, sp += 4, dp += 2) put16(dp, pack16<Bits>(sp[2], sp[1], sp[0]));
+            for (int x = 0; x < w; x++, sp += 4, dp += 2) put16<Even>(dp, pack16<Bits>(sp[2], sp[1], sp[0]));
             break;
         case TX_BGR24:
-            for (int x = 0; x < w; x++, sp += 3, dp += 2) put16(dp, pack16<Bits>(sp[2], sp[1], sp[0]));
+            for (int x = 0; x < w; x++, sp += 3, dp += 2) put16<Even>(dp, pack16<Bits>(sp[2], sp[1], sp[0]));
             break;
         case TX_GREY8:
-            for (int x = 0; x < w; x++, dp += 2) put16(dp, pack16<Bits>(sp[x], sp[x], sp[x]));
+            for (int x = 0; x < w; x++, dp += 2) put16<Even>(dp, pack16<Bits>(sp[x], sp[x], sp[x]));
             break;
         case TX_PAL8:
-            for (int x = 0; x < w; x++, dp += 2) put16(dp, lut[sp[x]]);
+            for (int x = 0; x < w; x++, dp += 2) put16<Even>(dp, lut[sp[x]]);
             break;
         default:  // RGB565 onto a 16-bit display
             memcpy(dp, sp, (size_t)w * 2);
@@ -385,8 +393,15 @@ bool to_16(int format, const unsigned char* src, int spitch, const uint32_t* pal
 
 void txPixelsToDisplay(int format, const unsigned char* src, int spitch, const uint32_t* palette,
                        unsigned char* dst, int dpitch, int w, int h, int bits, int bytes) {
-    if (bytes == 2 && bits == 16 && to_16<16>(format, src, spitch, palette, dst, dpitch, w, h)) return;
-    if (bytes == 2 && bits == 15 && to_16<15>(format, src, spitch, palette, dst, dpitch, w, h)) return;
+    const bool even = (((uintptr_t)dst | (uintptr_t)dpitch) & 1) == 0;
+    if (bytes == 2 && bits == 16 &&
+        (even ? to_16<16, true>(format, src, spitch, palette, dst, dpitch, w, h)
+              : to_16<16, false>(format, src, spitch, palette, dst, dpitch, w, h)))
+        return;
+    if (bytes == 2 && bits == 15 &&
+        (even ? to_16<15, true>(format, src, spitch, palette, dst, dpitch, w, h)
+              : to_16<15, false>(format, src, spitch, palette, dst, dpitch, w, h)))
+        return;
     txPixelsToDisplayGeneric(format, src, spitch, palette, dst, dpitch, w, h, bits, bytes);
 }
 
