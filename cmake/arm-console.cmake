@@ -52,5 +52,4 @@ string(APPEND CMAKE_CXX_FLAGS_INIT " -mfloat-abi=soft")
 set(PKG_CONFIG_ARGN --static)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-set(QX_HOST_CXX c++ CACHE STRING "C++ compiler of the build machine (for build-time tools)")
 set(QX_PLATFORM handheld CACHE STRING "host, handheld or desktop")

@@ -31,5 +31,3 @@ find_program(QX_QEMU_ARM qemu-arm)
 if(QX_QEMU_ARM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QX_QEMU_ARM} -cpu arm926 -L ${QX_ARM_SYSROOT})
 endif()
-# Programs of the build that the cross build runs on this machine.
-set(QX_HOST_CXX c++ CACHE STRING "C++ compiler of the build machine (for build-time tools)")

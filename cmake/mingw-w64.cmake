@@ -19,6 +19,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # No link time in the header, so the same sources give the same program
 # (the release archive of make dist is reproducible).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
-# Programs of the build that the cross build runs on this machine.
-set(QX_HOST_CXX c++ CACHE STRING "C++ compiler of the build machine (for build-time tools)")
 set(QX_PLATFORM desktop CACHE STRING "host, handheld or desktop")

@@ -22,6 +22,9 @@ using namespace drvblit;
 namespace {
 
 constexpr int kEffects = 0xFF800;  // BLIT_FXBLEND ... BLIT_FXLIGHTEN
+// The mode bits, BLIT_SRC_CKEY ... BLIT_FXLIGHTEN: a colour fill looks at no
+// other bit (a new mode below BLIT_SPRITE is inside it).
+constexpr int kModeBits = 0xFFFFF;
 
 // Per-channel combination with a third pixel (the effect colour).
 template <class P, class F>
@@ -515,8 +518,8 @@ QX_INLINE bool table_fill(int live) {
         if (!ds || !ds->pixels) return 1;                                                      \
         drv_gfx_Written(ds);                                                                   \
         _RECT r = dr ? *dr : _RECT{0, 0, ds->width, ds->height};                               \
-        int live = flags & (0xFFFFF & ~(BLIT_SRC_CKEY | BLIT_SRC_INVCKEY | BLIT_SRC_ALPHA |     \
-                                        BLIT_SRC_INVALPHA));                                   \
+        int live = flags & (kModeBits & ~(BLIT_SRC_CKEY | BLIT_SRC_INVCKEY | BLIT_SRC_ALPHA |   \
+                                          BLIT_SRC_INVALPHA));                                 \
         if (!ds->mask) live &= ~(BLIT_DST_ALPHA | BLIT_DST_INVALPHA);                          \
         if (!live) return drv_blit_Clear_##d(dst, colour, &r);                                 \
         if (table_fill(live)) return fill_effect<Px<d>>(ds, r, flags, fx, Px<d>::conv(colour)); \

@@ -3,6 +3,7 @@
 // streams).
 #include "frm/qxfrm_gamevars.h"
 
+#include "file/qxfile_drv.h"
 #include "sys/qxdebug.h"
 
 #include <climits>
@@ -10,16 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
-
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -58,57 +49,6 @@ bool read_line(FILE* f, std::string& line, bool* cut) {
 }
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
-
-// Brings a written file to storage.
-bool sync_file(FILE* f) {
-    if (fflush(f) != 0) return false;
-#if defined(_WIN32)
-    return _commit(_fileno(f)) == 0;
-#else
-    return fsync(fileno(f)) == 0;
-#endif
-}
-
-// The file a path names after following its symbolic links (a chain of them
-// too, up to a limit); the path itself when it is no link or cannot be read.
-// A link's relative target is taken from the link's folder. The target need
-// not exist yet.
-std::string link_target(const char* path) {
-    std::string p = path;
-#if !defined(_WIN32)
-    for (int hops = 0; hops < 40; hops++) {
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        std::vector<char> buf((size_t)(st.st_size > 0 ? st.st_size : 255) + 2);
-        ssize_t n = readlink(p.c_str(), buf.data(), buf.size());
-        if (n <= 0 || (size_t)n >= buf.size()) break;
-        std::string to(buf.data(), (size_t)n);
-        size_t slash = p.rfind('/');
-        if (to[0] != '/' && slash != std::string::npos) to = p.substr(0, slash + 1) + to;
-        p = to;
-    }
-#endif
-    return p;
-}
-
-// Replaces target by the finished temporary file in one step.
-bool replace_file(const char* tmp, const char* target) {
-#if defined(_WIN32)
-    return MoveFileExA(tmp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-    if (rename(tmp, target) != 0) return false;
-    // The new directory entry reaches storage too.
-    std::string dir(target);
-    size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-    int fd = open(dir.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-    return true;
-#endif
-}
 
 }  // namespace
 
@@ -321,7 +261,7 @@ void CGamevars::SaveVars(const char* path) {
     if (!path || !*path) return;
     // A settings file that is a symbolic link is written through the link:
     // the new file replaces the link's target, so the link stays.
-    std::string target = link_target(path);
+    std::string target = drv_file_LinkTarget(path);
     path = target.c_str();
     std::string tmp = target + ".tmp";
     FILE* f = fopen(tmp.c_str(), "wb");
@@ -332,10 +272,10 @@ void CGamevars::SaveVars(const char* path) {
         CVariable* v = m_vars[i];
         if (v) ok = v->Save(f);
     }
-    ok = ok && sync_file(f);
+    ok = ok && drv_file_Sync(f);
     ok = (fclose(f) == 0) && ok;
     // A failed write keeps the previous file as it was.
-    if (!ok || !replace_file(tmp.c_str(), path)) remove(tmp.c_str());
+    if (!ok || !drv_file_Replace(tmp.c_str(), path)) remove(tmp.c_str());
 }
 
 CVariable* CGamevars::Find(const char* name) {

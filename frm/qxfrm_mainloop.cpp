@@ -24,8 +24,10 @@ bool osmain_Pass(osmain_sLOOP& loop) {
         if (state)
             state->Action(dt);
         else
-            osmain_endgame = osmain_bActive;
+            osmain_EndGame();  // no state left to run
     } else {
+        // 100 in the platform's own unit (microseconds on the handheld and
+        // host, milliseconds on the desktop), as each platform has always slept.
         qxirq_Sleep(100);
         qxirq_ResetTime();
     }

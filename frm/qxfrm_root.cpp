@@ -345,6 +345,8 @@ void CRoot::execute_file(const char* file, const char* label, bool label_wanted)
     int size = 0;
     char* buf = qxfile_LoadToMem(file, &size);
     if (!buf) {
+        // Module and line are the fixed text of this message box, not a place
+        // in this file: keep them as they are when the file changes.
         CDebug::DisplayMsgBox("%s@%d\nfile not found:\n\"%s\"\n", "frm/qxfrm_root", 553,
                               qxfile_GetFullPath(file));
         qxfault_Report(qxfault_NO_SCRIPT, "file not found: %s", qxfile_GetFullPath(file));

@@ -42,7 +42,7 @@ void os_EndGame(CRoot_ZQ58* root) {
 
 int os_main(int, char**, char**) {
     CRoot_ZQ58* root = os_StartGame();
-    if (!root) return 42;
+    if (!root) return 42;  // the start-up's failure code (InitPlayfield's 66 is not passed on)
     osmain_sLOOP loop;
     int frame = 0;
     while (osmain_Pass(loop)) drv_sys_AfterFrame(++frame);
@@ -56,6 +56,7 @@ int os_RunGame(char** argv) {
     qxsound_Init(nullptr);
     qxinput_Init(nullptr);
     int result = os_main(0, argv, nullptr);
+    // Time ends first, not last: the engine's own order of shutting down.
     drv_irq_Exit();
     qxinput_Exit();
     qxsound_Exit();

@@ -1,6 +1,6 @@
-// The game's entry points: main starts the libraries and calls os_main, which
-// builds the game root, opens the data archive, runs the frame loop and saves
-// the settings at the end.
+// The game's entry points: the program's main calls os_RunGame, which starts
+// the libraries and calls os_main, which builds the game root, opens the data
+// archive, runs the frame loop and saves the settings at the end.
 #pragma once
 
 class CRoot_ZQ58;

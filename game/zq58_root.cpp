@@ -42,9 +42,13 @@ CRoot_ZQ58::CRoot_ZQ58() {
 }
 
 int CRoot_ZQ58::InitPlayfield() {
+    // Read for its side effect: the setting is created with 32 and so saved in
+    // zq58.cfg; its value does not change the display.
     m_gamevars.GetVarI("Displaydepth", 32);
     // Scripts keep values such as the best score with varmgr.STORE.
     m_varmgr.SetPersistent(&m_gamevars, SETTINGS_FILE);
+    // Twice on purpose: a refused mode gets exactly one more try with the same
+    // values before the start gives up. The German trace text is the game's own.
     if (qxgfx_SetDisplayMode(320, 240, 16, false, 0) != 0 && qxgfx_SetDisplayMode(320, 240, 16, false, 0) != 0) {
         CDebug::__nil__("Fehler bei SetDisplayMode");
         return 66;
@@ -168,7 +172,7 @@ int CState_levelinit::Message(const char* msg) { return m_factory.Message(msg); 
 void CState_Exit::Action(float dt) {
     CRoot::Action(dt);
     m_displaytime -= dt;
-    if (m_displaytime < 0) osmain_endgame = 1;
+    if (m_displaytime < 0) osmain_EndGame();
     m_factory.Action(dt);
     Draw(0);
     qxgfx_FlipScreen(0);

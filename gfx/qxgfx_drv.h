@@ -1,7 +1,7 @@
 // The boundary between the graphics library and its platform display driver.
 // The library keeps every buffer's pixels in a driver buffer (drv_sGfx) made by
 // drv_gfx_CreateGfx in the one format of the display; the platform driver
-// (drv/handheld/drv_gfx.cpp over SDL, drv/desktop/ for the skinned window) opens
+// (drv/drv_gfx_sdl.cpp over SDL, drv/desktop/ for the skinned window) opens
 // the screen and shows the back buffer on it. Nothing here touches a platform API.
 #pragma once
 #include <cstdint>
@@ -47,6 +47,10 @@ extern drv_sGfx* BackBuffer;
 // display coordinates). 1 until a mode is set.
 extern int drv_gfx_present_scale;
 extern drv_sGfx* FrontBuffer;
+// The start of every platform's drv_gfx_SetDisplayMode (drv/drv_gfxbuf.cpp):
+// qxgfx_WD becomes the w x h display centred on the physical screen, and the
+// frame loop runs again (osmain_DisplayReady).
+void drv_gfx_PlaceDisplay(int w, int h);
 
 // Platform half (one implementation per platform).
 int drv_gfx_Init(void* param);
@@ -60,7 +64,7 @@ void drv_gfx_WaitVBI();
 // flip copies nothing; null where the back buffer is heap memory of its own.
 unsigned char* drv_gfx_ScreenPixels(int w, int h, int* pitch);
 
-// Buffer half: plain heap memory (drv/handheld/drv_gfxbuf.cpp, shared by every platform).
+// Buffer half: plain heap memory (drv/drv_gfxbuf.cpp, shared by every platform).
 drv_sGfx* drv_gfx_CreateGfx(int w, int h);
 void drv_gfx_DeleteGfx(void* gfx);
 drv_sGfx* drv_gfx_GetBackBuffer();

@@ -1,6 +1,8 @@
 // The boundary between the input library and a platform's input layer. Each
-// platform (drv/handheld, drv/host, drv/desktop) implements these functions; the
-// library never asks which platform it runs on.
+// platform (drv/handheld, drv/host, drv/desktop) implements Init, Exit, Update
+// and the button word; the key states, typed characters and the pointer are
+// the shared drv/drv_input_common.cpp. The library never asks which platform
+// it runs on.
 //
 // A platform fills key states for the 256 key codes of input/qxinput.h (a
 // desktop backend maps its keyboard straight onto them; the handheld and the

@@ -1,7 +1,7 @@
 // The sound driver boundary: driver sound buffers, the software mixer's state and
 // the drv_sound_ operations that the sound library calls. The mixer itself
 // (st_mixAudio) and the WAV reader are portable (drv/drv_mixer*.cpp); opening the
-// output and the audio lock belong to the platform (drv/handheld/drv_sound*.cpp).
+// output and the audio lock belong to the platform (drv/drv_sound_sdl.cpp on the handheld and host).
 //
 // Two threads meet here. The platform's audio thread runs st_mixAudio once per
 // block; the main thread adds and removes buffers only with the audio lock held.
@@ -59,7 +59,7 @@ int drv_sound_ParseWav(const unsigned char* file, int size, drv_sound_sWAVINFO* 
 // frames x channels samples, or null. `loopstart` receives the loop frame (0 = none).
 short* drv_sound_ResampleSfx(const drv_sound_sWAVINFO* info, int* frames, int* loopstart);
 
-// Driver operations (drv/handheld/drv_sound.cpp on the handheld and host,
+// Driver operations (drv/drv_sound_sdl.cpp on the handheld and host,
 // drv/desktop/drv_sound.cpp over DirectSound on Windows).
 int drv_sound_Init(void* arg);
 int drv_sound_Exit();

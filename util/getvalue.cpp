@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/qxgfx_colors.h"
+#include "util/colors.h"
 #include "sys/qxfault.h"
 
 namespace {

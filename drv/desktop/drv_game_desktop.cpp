@@ -1,7 +1,7 @@
 // The desktop build's platform half of the game's entry: there is no menu
 // program to return to, so the program simply ends; after each frame the
-// screenshots that KORVALIN_SHOTS asks for are taken (drv/host/drv_host_shots.cpp).
-#include "drv/host/drv_host_input.h"
+// screenshots that KORVALIN_SHOTS asks for are taken (drv/drv_host_shots.cpp).
+#include "drv/drv_host_input.h"
 #include "game/os_main.h"
 
 void drv_sys_StartMenu() {}

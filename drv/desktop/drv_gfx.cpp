@@ -181,7 +181,7 @@ static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_CLOSE:
             PostQuitMessage(0);
-            osmain_endgame = 1;
+            osmain_EndGame();
             return 0;
         case WM_SETCURSOR: {
             if (osmain_bActive) {
@@ -289,8 +289,7 @@ int drv_gfx_Init(void* param) {
     ShowWindow(drv_win_hwnd, SW_SHOWNORMAL);
     UpdateWindow(drv_win_hwnd);
     SetFocus(drv_win_hwnd);
-    osmain_endgame = 0;
-    osmain_bActive = 1;
+    osmain_DisplayReady();
     set_outline_region(drv_win_hwnd);
     return 0;
 }
@@ -308,14 +307,7 @@ void drv_gfx_Exit() {
 }
 
 int drv_gfx_SetDisplayMode(int w, int h, int bpp, bool fullscreen, int refresh) {
-    int x = (sys_w - w) / 2;
-    int y = (sys_h - h) / 2;
-    qxgfx_WD.left = x;
-    qxgfx_WD.top = y;
-    qxgfx_WD.right = x + w;
-    qxgfx_WD.bottom = y + h;
-    osmain_bActive = 1;
-    osmain_endgame = 0;
+    drv_gfx_PlaceDisplay(w, h);
     if (bpp != 16) {
         CDebug::__nil__("SetDisplayMode() failed, unsupported bitdepth %d", bpp);
         return 2;

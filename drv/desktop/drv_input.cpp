@@ -20,8 +20,8 @@
 #include <cstring>
 
 #include "drv/desktop/drv_win.h"
-#include "drv/handheld/drv_input_gpio.h"
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_input_gpio.h"
+#include "drv/drv_host_input.h"
 #include "input/qxinput_drv.h"
 #include "sys/qxdebug.h"
 #include "sys/qxirq.h"
@@ -52,14 +52,9 @@ unsigned char went_down[256];
 // Mouse buttons that went down since the last update.
 unsigned char button_went_down[4];
 
-// The button word and the mouse buttons of the current update.
+// The button word of the current update (the pointer of the update is kept
+// in drv_input_pointer, in game screen pixels).
 uint32_t current_word = 0;
-unsigned char current_buttons[4];
-int current_x = 0, current_y = 0;  // the pointer in game screen pixels
-
-bool pacing = true;
-DWORD next_deadline = 0;  // timeGetTime milliseconds
-bool deadline_set = false;
 
 uint32_t keyboard_word() {
     uint32_t w = 0;
@@ -69,26 +64,6 @@ uint32_t keyboard_word() {
     }
     memset(went_down, 0, sizeof went_down);
     return drv_input_StickContacts(w);
-}
-
-// With a fixed frame time the game no longer follows the clock; waiting keeps
-// it at its normal speed on screen. A run that falls behind by more than a
-// few frames starts afresh instead of hurrying to catch up.
-void pace_frame() {
-    float frametime = drv_host_FrameTime();
-    if (!pacing || frametime <= 0.0f) {
-        deadline_set = false;
-        return;
-    }
-    DWORD now = timeGetTime();
-    DWORD step = (DWORD)(frametime * 1000.0f + 0.5f);
-    if (!deadline_set || (int)(now - next_deadline) > 4 * (int)step + 4) {
-        next_deadline = now;
-        deadline_set = true;
-    } else if ((int)(next_deadline - now) > 0) {
-        Sleep(next_deadline - now);
-    }
-    next_deadline += step;
 }
 
 }  // namespace
@@ -107,13 +82,11 @@ void drv_input_Init(void* arg) {
     CDebug::__nil__("drv_input_Init(%x)", (unsigned)(uintptr_t)arg);
     memset(went_down, 0, sizeof went_down);
     memset(button_went_down, 0, sizeof button_went_down);
-    memset(current_buttons, 0, sizeof current_buttons);
+    memset(drv_input_pointer_buttons, 0, sizeof drv_input_pointer_buttons);
+    memset(drv_input_pointer, 0, sizeof drv_input_pointer);
     current_word = 0;
-    current_x = current_y = 0;
     drv_host_InitSession();
-    const char* pace = getenv("KORVALIN_PACE");
-    pacing = !(pace && strcmp(pace, "0") == 0);
-    deadline_set = false;
+    drv_host_InitPacing(true);  // paced unless KORVALIN_PACE=0
 }
 
 void drv_input_Exit() {
@@ -150,34 +123,15 @@ void drv_input_Update() {
     memset(button_went_down, 0, sizeof button_went_down);
     drv_host_sFRAME now = drv_host_NextFrame(live);
     current_word = now.buttons;
-    current_x = now.x;
-    current_y = now.y;
-    for (int b = 0; b < 4; b++) current_buttons[b] = (now.mousebuttons >> b) & 1;
-    pace_frame();
+    // The window procedure keeps the pointer in client coordinates; the game
+    // reads it in game screen pixels, as on the other builds, so that what it
+    // places on its screen is where the pointer meets it.
+    drv_input_pointer[0] = now.x;
+    drv_input_pointer[1] = now.y;
+    drv_input_pointer[2] = winmouse_dims[2];
+    for (int b = 0; b < 4; b++) drv_input_pointer_buttons[b] = (now.mousebuttons >> b) & 1;
+    drv_host_PaceFrame();
     qxinput_UpdateDevices();
 }
 
 unsigned drv_keyboard_joystick_read() { return current_word; }
-
-void drv_input_keyboard_GetKeyStates(unsigned char* states, int n) {
-    drv_input_MapButtons(current_word, states, n);
-}
-
-void drv_input_keyboard_GetInput(unsigned char* text, int n) {
-    if (text && n > 0) text[0] = 0;
-}
-
-// The window procedure keeps the pointer in client coordinates; the game reads
-// it in game screen pixels, as on the other builds, so that what it places on
-// its screen is where the pointer meets it.
-void drv_input_mouse_GetPosition(int* xyz) {
-    xyz[0] = current_x;
-    xyz[1] = current_y;
-    xyz[2] = winmouse_dims[2];
-}
-
-void drv_input_mouse_GetButtonStates(unsigned char* states, int n) {
-    if (!states || n <= 0) return;
-    memset(states, 0, (size_t)n);
-    memcpy(states, current_buttons, n < 4 ? (size_t)n : 4);
-}

@@ -22,6 +22,7 @@ float drv_irq_GetDeltaTime() {
     DWORD now = timeGetTime();
     float delta = (float)(now - last_count) * 0.001f;
     last_count = now;
+    // Never 0: a pass within the same millisecond counts as one millisecond.
     return delta == 0.0f ? 0.001f : delta;
 }
 

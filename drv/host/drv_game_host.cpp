@@ -1,7 +1,7 @@
 // Host stand-in for the console's side of the game's entry. There is no menu
 // program on a PC, so the program simply ends; after each frame the
 // screenshots that KORVALIN_SHOTS asks for are taken (drv_host_shots.cpp).
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_host_input.h"
 #include "game/os_main.h"
 
 void drv_sys_StartMenu() {}

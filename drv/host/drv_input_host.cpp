@@ -9,23 +9,17 @@
 // characters, like the console. Environment (read once by drv_input_Init):
 // KORVALIN_REPLAY, KORVALIN_RECORD, KORVALIN_FRAMETIME, KORVALIN_PACE.
 #include <SDL/SDL.h>
-#include <time.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "drv/handheld/drv_input_gpio.h"
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_input_gpio.h"
+#include "drv/drv_host_input.h"
 #include "gfx/qxgfx_drv.h"
 #include "input/qxinput_drv.h"
 #include "sys/qxdebug.h"
 #include "sys/qxirq.h"
 #include "sys/qxosmain.h"
-
-// Pointer position and button bytes handed to the mouse device.
-int winmouse_dims[3];
-unsigned char winmouse_Buttons[4];
 
 static unsigned char held[SDLK_LAST];
 static int live_x, live_y;
@@ -37,10 +31,6 @@ static unsigned char went_down[SDLK_LAST];
 static unsigned buttons_went_down;
 
 static drv_host_sFRAME current = {0, 0, 0, 0};
-
-static bool pacing = false;
-static timespec next_deadline;
-static bool deadline_set = false;
 
 struct host_key {
     int key;
@@ -117,52 +107,12 @@ static void pump_events() {
                 }
                 break;
             case SDL_QUIT:
-                osmain_endgame = 1;
+                osmain_EndGame();
                 break;
             default:
                 break;
         }
     }
-}
-
-static void timespec_add(timespec* t, double seconds) {
-    long ns = (long)(seconds * 1e9);
-    t->tv_sec += ns / 1000000000L;
-    t->tv_nsec += ns % 1000000000L;
-    if (t->tv_nsec >= 1000000000L) {
-        t->tv_sec++;
-        t->tv_nsec -= 1000000000L;
-    }
-}
-
-static double seconds_between(const timespec& a, const timespec& b) {
-    return (double)(b.tv_sec - a.tv_sec) + (double)(b.tv_nsec - a.tv_nsec) * 1e-9;
-}
-
-// With a fixed frame time the game no longer follows the clock; waiting here
-// keeps it at its normal speed on screen. A run that falls behind by more
-// than a few frames starts afresh instead of hurrying to catch up.
-static void pace_frame() {
-    float frametime = drv_host_FrameTime();
-    if (!pacing || frametime <= 0.0f) {
-        deadline_set = false;
-        return;
-    }
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (!deadline_set || seconds_between(next_deadline, now) > 4.0 * frametime) {
-        next_deadline = now;
-        deadline_set = true;
-    } else {
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next_deadline, nullptr) == EINTR) {
-        }
-    }
-    timespec_add(&next_deadline, frametime);
-}
-
-void drv_host_SetPacing(bool on) {
-    pacing = on;
-    deadline_set = false;
 }
 
 const drv_host_sFRAME& drv_host_CurrentFrame() { return current; }
@@ -179,13 +129,11 @@ void drv_input_Init(void*) {
     // Paced by default only where someone watches: not under SDL's dummy driver.
     const char* video = getenv("SDL_VIDEODRIVER");
     bool headless = video && strcmp(video, "dummy") == 0;
-    const char* pace = getenv("KORVALIN_PACE");
-    drv_host_SetPacing(pace && *pace ? strcmp(pace, "0") != 0 : !headless);
+    drv_host_InitPacing(!headless);
 }
 
 void drv_input_Exit() {
     drv_host_ExitSession();
-    deadline_set = false;
 }
 
 void drv_input_Update() {
@@ -198,29 +146,13 @@ void drv_input_Update() {
     buttons_went_down = 0;
     current = drv_host_NextFrame(live);
 
-    winmouse_dims[0] = current.x;
-    winmouse_dims[1] = current.y;
-    winmouse_dims[2] = 0;
-    for (int b = 0; b < 4; b++) winmouse_Buttons[b] = (current.mousebuttons >> b) & 1;
+    drv_input_pointer[0] = current.x;
+    drv_input_pointer[1] = current.y;
+    drv_input_pointer[2] = 0;
+    for (int b = 0; b < 4; b++) drv_input_pointer_buttons[b] = (current.mousebuttons >> b) & 1;
 
-    pace_frame();
+    drv_host_PaceFrame();
     qxinput_UpdateDevices();
 }
 
 unsigned drv_keyboard_joystick_read() { return current.buttons; }
-
-void drv_input_keyboard_GetKeyStates(unsigned char* states, int n) {
-    drv_input_MapButtons(drv_keyboard_joystick_read(), states, n);
-}
-
-void drv_input_keyboard_GetInput(unsigned char* text, int n) {
-    if (text && n > 0) text[0] = 0;
-}
-
-void drv_input_mouse_GetPosition(int* xyz) { memcpy(xyz, winmouse_dims, sizeof winmouse_dims); }
-
-void drv_input_mouse_GetButtonStates(unsigned char* states, int n) {
-    if (!states || n <= 0) return;
-    memset(states, 0, (size_t)n);
-    memcpy(states, winmouse_Buttons, n < 4 ? (size_t)n : 4);
-}

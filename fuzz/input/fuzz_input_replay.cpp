@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_host_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* f = tmpfile();

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_host_input.h"
 #include "fuzz/fuzz_files.h"
 #include "sys/qxdebug.h"
 #include "sys/qxirq.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_host_input.h"
 #include "frm/qxfrm_fps.h"
 #include "frm/qxfrm_mainloop.h"
 #include "frm/qxfrm_root.h"

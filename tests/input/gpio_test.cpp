@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "drv/handheld/drv_input_gpio.h"
+#include "drv/drv_input_gpio.h"
 #include "sys/qxdebug.h"
 #include "tests/lib/trace.h"
 #include "sys/qxosmain.h"

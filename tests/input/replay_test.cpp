@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "drv/handheld/drv_input_gpio.h"
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_input_gpio.h"
+#include "drv/drv_host_input.h"
 #include "gfx/qxgfx.h"
 #include "input/qxinput.h"
 #include "input/qxinput_drv.h"

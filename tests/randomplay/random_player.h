@@ -9,7 +9,7 @@
 #include <random>
 #include <utility>
 
-#include "drv/handheld/drv_input_gpio.h"
+#include "drv/drv_input_gpio.h"
 
 namespace randomplay {
 

@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_host_input.h"
 #include "file/qxfile.h"
 #include "frm/qxfrm_mainloop.h"
 #include "game/layergame.h"

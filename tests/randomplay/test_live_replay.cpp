@@ -26,8 +26,8 @@
 #include <sstream>
 #include <string>
 
-#include "drv/handheld/drv_input_gpio.h"
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_input_gpio.h"
+#include "drv/drv_host_input.h"
 #include "file/qxfile.h"
 #include "frm/qxfrm_mainloop.h"
 #include "game/layergame.h"

@@ -2,7 +2,7 @@
 // spellings, and names that must not exist.
 #include <gtest/gtest.h>
 
-#include "gfx/qxgfx_colors.h"
+#include "util/colors.h"
 
 namespace {
 

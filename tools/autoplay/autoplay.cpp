@@ -39,8 +39,8 @@
 #include <set>
 
 #include "autoplay_bot.h"
-#include "drv/handheld/drv_input_gpio.h"
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_input_gpio.h"
+#include "drv/drv_host_input.h"
 #include "game/layergame.h"
 #include "game/os_main.h"
 #include "game/zq58_root.h"
@@ -94,7 +94,7 @@ struct Player {
 
     void end_game() {
         mark("the end", -10);
-        osmain_endgame = 1;
+        osmain_EndGame();
     }
 
     uint32_t choose() {
@@ -229,9 +229,6 @@ uint32_t buttons = 0;
 
 // ---------------------------------------------------------------- input layer
 
-int winmouse_dims[3];
-unsigned char winmouse_Buttons[4];
-
 void drv_input_Init(void*) {
     qxirq_SetFixedDelta(frametime);
     recorder.PutFrameTime(frametime);
@@ -247,17 +244,8 @@ void drv_input_Update() {
 
 unsigned drv_keyboard_joystick_read() { return buttons; }
 
-void drv_input_keyboard_GetKeyStates(unsigned char* states, int n) { drv_input_MapButtons(buttons, states, n); }
-
-void drv_input_keyboard_GetInput(unsigned char* text, int n) {
-    if (text && n > 0) text[0] = 0;
-}
-
-void drv_input_mouse_GetPosition(int* xyz) { xyz[0] = xyz[1] = xyz[2] = 0; }
-
-void drv_input_mouse_GetButtonStates(unsigned char* states, int n) {
-    if (states && n > 0) memset(states, 0, (size_t)n);
-}
+// The key states, typed characters (none) and the pointer (never moved) are
+// the shared part of the input layer (drv/drv_input_common.cpp).
 
 // ---------------------------------------------------------------- entry
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_host_input.h"
 #include "sys/qxdebug.h"
 
 static const long kMaxCoord = 1000000;

@@ -1,10 +1,10 @@
-// Handheld display driver over SDL 1.2. The library's buffers (the back buffer
+// Display driver over SDL 1.2 (handheld and host). The library's buffers (the back buffer
 // included) are plain heap memory in the screen's own RGB565 format; SDL owns
 // only the screen surface, and a flip is one row copy per display row.
 //
 // How the screen is opened and presented is the one thing that differs between
-// the console and the host build: drv_gfx_console.cpp opens the console's
-// full-screen double-buffered surface, drv_gfx_host.cpp a window showing the
+// the console and the host build: handheld/drv_gfx_console.cpp opens the console's
+// full-screen double-buffered surface, host/drv_gfx_host.cpp a window showing the
 // picture at an integer scale. Everything else is this one code path.
 #include <SDL.h>
 
@@ -15,7 +15,7 @@
 #include "sys/qxdebug.h"
 #include "sys/qxosmain.h"
 
-// Platform choice (drv_gfx_console.cpp or drv_gfx_host.cpp).
+// Platform choice (drv/handheld/drv_gfx_console.cpp or drv/host/drv_gfx_host.cpp).
 Uint32 drv_gfx_VideoFlags();
 int drv_gfx_PresentScale();
 void drv_gfx_AfterModeSet(SDL_Surface* screen);
@@ -46,14 +46,7 @@ void drv_gfx_Exit() {
 }
 
 int drv_gfx_SetDisplayMode(int w, int h, int bpp, bool fullscreen, int refresh) {
-    int x = (sys_w - w) / 2;
-    int y = (sys_h - h) / 2;
-    qxgfx_WD.left = x;
-    qxgfx_WD.top = y;
-    qxgfx_WD.right = x + w;
-    qxgfx_WD.bottom = y + h;
-    osmain_bActive = 1;
-    osmain_endgame = 0;
+    drv_gfx_PlaceDisplay(w, h);
     qxgfx_displaywidth = w;
     qxgfx_displayheight = h;
     qxgfx_refreshrate = 0;

@@ -3,7 +3,7 @@
 // before a shorter name it contains (BLUEVIOLET before BLUE, GOLDENROD before
 // GOLD); the table order below is part of the behaviour. No state, no
 // allocation.
-#include "gfx/qxgfx_colors.h"
+#include "util/colors.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 
 // What the console's input was during one update.
 struct drv_host_sFRAME {
-    uint32_t buttons;       // the button word (drv/handheld/drv_input_gpio.h)
+    uint32_t buttons;       // the button word (drv/drv_input_gpio.h)
     int x, y;               // pointer position
     unsigned mousebuttons;  // bit 0 left, bit 1 right, bit 2 middle, bit 3 fourth
 };
@@ -127,8 +127,12 @@ void drv_host_StopReplay();
 bool drv_host_StartRecord(const char* path);
 void drv_host_StopRecord();
 // Frame pacing: while on and a fixed frame time is in force, each update waits
-// until one frame time has passed since the previous one.
+// until one frame time has passed since the previous one (drv_host_PaceFrame,
+// called by the platform's input update). InitPacing turns it on or off by
+// KORVALIN_PACE ("0" off, any other text on), else by the platform's default.
 void drv_host_SetPacing(bool on);
+void drv_host_InitPacing(bool by_default);
+void drv_host_PaceFrame();
 // The input of the latest update.
 const drv_host_sFRAME& drv_host_CurrentFrame();
 // Input updates taken since the session started: the update lines of a

@@ -4,7 +4,7 @@
 // recorded input file.
 #include <cstring>
 
-#include "drv/handheld/drv_input_gpio.h"
+#include "drv/drv_input_gpio.h"
 
 struct button_key {
     uint32_t bits;

@@ -1,7 +1,7 @@
 // The console's button device: one read of its button word (the mapping onto
 // key codes is drv_input_map.cpp). Plain POSIX: it builds and is tested on the
 // host, where a file or a pipe stands in for "/dev/GPIO".
-#include "drv/handheld/drv_input_gpio.h"
+#include "drv/drv_input_gpio.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +22,7 @@ uint32_t drv_input_gpio_Read(const char* device) {
         if (stickfd < 0) {
             open_failed = true;
             CDebug::__nil__("GPIO open fail - cannot read buttons");
-            osmain_endgame = 1;
+            osmain_EndGame();
             return 0;
         }
     }

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_host_input.h"
 #include "gfx/qxgfx.h"
 
 namespace {

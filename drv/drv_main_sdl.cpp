@@ -1,4 +1,4 @@
-// Process entry of the handheld (and host) program.
+// Process entry of the SDL programs (handheld and host).
 #include "game/os_main.h"
 #include "sys/qxosmain.h"
 

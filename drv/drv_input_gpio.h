@@ -1,7 +1,7 @@
 // The console's buttons: the button word read from its GPIO device and the
 // mapping of that word onto key codes. Used by the handheld's input layer and,
-// for the mapping, by the host stand-in, which builds the same word from the
-// PC keyboard or a recorded input file.
+// for the mapping, by the host stand-in and the desktop, which build the same
+// word from the PC keyboard or a recorded input file.
 #pragma once
 #include <cstdint>
 
@@ -42,9 +42,17 @@ extern int stickfd;
 
 // One 4-byte read of the button word. The device is opened at the first call
 // (read and write, non-blocking) and kept open; if it cannot be opened, the
-// failure is traced, the game is told to end (osmain_endgame) and the open is
+// failure is traced, the game is told to end (osmain_EndGame) and the open is
 // not tried again. A read that does not deliver a whole word reports no
 // buttons, so a button never sticks down on a failing device.
 uint32_t drv_input_gpio_Read(const char* device = "/dev/GPIO");
 // Closes the device and forgets a failed open, so the next read opens again.
 void drv_input_gpio_Close();
+
+// The rest of the input layer, shared by every platform (drv_input_common.cpp):
+// the key states are drv_keyboard_joystick_read()'s button word through
+// drv_input_MapButtons, no platform reports typed characters, and the pointer
+// the game reads is the one the platform's drv_input_Update stored here, in
+// game screen pixels (x, y, z and the left, right, middle and fourth button).
+extern int drv_input_pointer[3];
+extern unsigned char drv_input_pointer_buttons[4];

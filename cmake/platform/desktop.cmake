@@ -1,16 +1,15 @@
-# The desktop build (QX_PLATFORM=desktop, cross-compiled with
-# cmake/mingw-w64.cmake): the target's libpng, libogg and Tremor built from
-# Debian's source packages, zlib from Debian's mingw-w64 package, the skin made
-# by tools/skin at build time, and the program korvalin-demo-gp2x.exe.
-#
-# Included by the top-level CMakeLists.txt before the subsystems, so their
-# sources see the libraries' headers; the program itself is defined once every
-# subsystem's library exists (a deferred call at the end of the top level).
+# Platform desktop: the Windows program korvalin-demo-gp2x.exe, cross-compiled
+# with cmake/mingw-w64.cmake. A skinned window over GDI, DirectSound, the PC
+# keyboard on the console's button mapping, recorded input and screenshots as
+# on the host. The target's libpng, libogg and Tremor are built from Debian's
+# source packages, zlib comes from Debian's mingw-w64 package, and the skin is
+# drawn by tools/skin at build time. Its own drivers live in drv/desktop/.
+set(qx_here ${CMAKE_SOURCE_DIR}/drv/desktop)
 
 set(QX_DESKTOP_SRC ${CMAKE_BINARY_DIR}/desktop-src CACHE PATH "unpacked Debian sources of the target libraries")
 if(NOT EXISTS ${QX_DESKTOP_SRC}/.fetched)
   message(STATUS "Fetching the Debian sources of libpng, libogg and Tremor into ${QX_DESKTOP_SRC}")
-  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/drv/desktop/fetch-sources.sh ${QX_DESKTOP_SRC} RESULT_VARIABLE rc)
+  execute_process(COMMAND ${qx_here}/fetch-sources.sh ${QX_DESKTOP_SRC} RESULT_VARIABLE rc)
   if(rc)
     message(FATAL_ERROR "fetching the target library sources failed")
   endif()
@@ -55,46 +54,39 @@ target_link_libraries(qx_desk_tremor PUBLIC qx_desk_ogg)
 # Every subsystem sees the target libraries' headers.
 include_directories(${qx_png_conf} ${S}/libpng ${S}/libogg/include)
 
-# The skin generator runs on the build machine.
-include(ExternalProject)
-set(qx_mkskin_dir ${CMAKE_BINARY_DIR}/host-tools/skin)
-ExternalProject_Add(qx_mkskin_host
-  SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools/skin/host
-  BINARY_DIR ${qx_mkskin_dir}
-  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${QX_HOST_CXX} -DCMAKE_BUILD_TYPE=Release
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${qx_mkskin_dir}/qx_mkskin)
+list(APPEND QX_SYS_DRV ${qx_here}/drv_sys.cpp)
+list(APPEND QX_FILE_DRV ${qx_here}/drv_filesave.cpp)
+list(APPEND QX_GFX_DRV ${qx_here}/drv_gfx.cpp ${QX_DRV_DIR}/drv_tex_save.cpp)
+list(APPEND QX_SOUND_DRV ${qx_here}/drv_sound.cpp)
+# The desktop keyboard, and replays of recorded input files through the
+# console's button mapping.
+list(APPEND QX_INPUT_DRV ${qx_here}/drv_input.cpp ${QX_DRV_DIR}/drv_host_replay.cpp
+     ${QX_DRV_DIR}/drv_host_session.cpp)
+list(APPEND QX_GAME_DRV ${qx_here}/drv_game_desktop.cpp ${QX_DRV_DIR}/drv_host_shots.cpp)
+set(QX_FILE_LIBS ZLIB::ZLIB)
+set(QX_GFX_LIBS qx_desk_png ZLIB::ZLIB)
+set(QX_SOUND_LIBS qx_desk_tremor)
 
-function(qx_desktop_program)
+# The skin generator runs on the build machine.
+qx_build_tool(qx_mkskin SOURCES ${CMAKE_SOURCE_DIR}/tools/skin/mkskin.cpp LIBS ZLIB)
+
+# The program, and the drivers' own check program: the skinned window with a
+# test picture, keys and mouse written to a file (tests/desktop).
+function(qx_platform_programs)
   set(skin_cpp ${CMAKE_BINARY_DIR}/generated/drv/desktop/drv_skin_data.cpp)
   set(skin_png ${CMAKE_BINARY_DIR}/skin.png)
   add_custom_command(OUTPUT ${skin_cpp} ${skin_png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/drv/desktop
-    COMMAND ${qx_mkskin_dir}/qx_mkskin ${skin_cpp} ${skin_png}
-    DEPENDS qx_mkskin_host ${CMAKE_SOURCE_DIR}/tools/skin/mkskin.cpp
+    COMMAND ${qx_mkskin_COMMAND} ${skin_cpp} ${skin_png}
+    DEPENDS ${qx_mkskin_DEPENDS} ${CMAKE_SOURCE_DIR}/tools/skin/mkskin.cpp
     COMMENT "Drawing the desktop skin and its outline"
     VERBATIM)
-  set(libs)
-  foreach(lib qx_game qx_frm qx_gfx qx_blit qx_sound qx_input qx_file qx_util qx_sys)
-    if(TARGET ${lib})
-      list(APPEND libs ${lib})
-    endif()
-  endforeach()
+  set(libs qx_game qx_frm qx_gfx qx_sound qx_input qx_file qx_util qx_sys)
   set(win_libs qx_desk_png qx_desk_tremor qx_desk_ogg ZLIB::ZLIB dsound dxguid winmm gdi32 user32)
-  # The game (os_main and the game root) comes from game/; without it there
-  # is no program to link.
-  if(TARGET qx_game)
-    add_executable(korvalin-demo-gp2x WIN32 ${CMAKE_SOURCE_DIR}/drv/desktop/drv_main.cpp ${skin_cpp})
-    target_link_libraries(korvalin-demo-gp2x PRIVATE -Wl,--start-group ${libs} ${win_libs} -Wl,--end-group)
-    set_target_properties(korvalin-demo-gp2x PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  endif()
-  # The drivers' own check program: the skinned window with a test picture,
-  # keys and mouse written to a file (tests/desktop).
-  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/desktop/drvcheck.cpp)
-    add_executable(qx_desktop_check WIN32 ${CMAKE_SOURCE_DIR}/tests/desktop/drvcheck.cpp ${skin_cpp})
-    target_link_libraries(qx_desktop_check PRIVATE -Wl,--start-group ${libs} ${win_libs} -Wl,--end-group)
-    set_target_properties(qx_desktop_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  endif()
+  add_executable(korvalin-demo-gp2x WIN32 ${qx_here}/drv_main.cpp ${skin_cpp})
+  add_executable(qx_desktop_check WIN32 ${CMAKE_SOURCE_DIR}/tests/desktop/drvcheck.cpp ${skin_cpp})
+  foreach(program korvalin-demo-gp2x qx_desktop_check)
+    target_link_libraries(${program} PRIVATE -Wl,--start-group ${libs} ${win_libs} -Wl,--end-group)
+    set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  endforeach()
 endfunction()
-cmake_language(DEFER CALL qx_desktop_program)

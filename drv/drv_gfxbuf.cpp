@@ -1,12 +1,14 @@
 // Driver buffers: the pixel memory behind every gfx buffer. Plain heap memory in
 // the display's one pixel format, rows without padding, plus a coverage mask of
 // one byte per pixel. No platform API is touched here, so every platform shares
-// this half of the display driver; the screen itself belongs to drv_gfx.cpp.
+// this half of the display driver; the screen itself belongs to the platform's display driver.
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/qxgfx.h"
 #include "gfx/qxgfx_drv.h"
+#include "sys/qxosmain.h"
 
 drv_sGfx* BackBuffer = nullptr;
 drv_sGfx* FrontBuffer = nullptr;
@@ -144,4 +146,14 @@ void drv_gfx_EnableColorKey(void* gfx) {
 
 void drv_gfx_DisableColorKey(void* gfx) {
     if (gfx) ((drv_sGfx*)gfx)->colorkey_enabled = 0;
+}
+
+void drv_gfx_PlaceDisplay(int w, int h) {
+    int x = (sys_w - w) / 2;
+    int y = (sys_h - h) / 2;
+    qxgfx_WD.left = x;
+    qxgfx_WD.top = y;
+    qxgfx_WD.right = x + w;
+    qxgfx_WD.bottom = y + h;
+    osmain_DisplayReady();
 }

@@ -1,14 +1,18 @@
 // The recorded-input session shared by the host stand-in and the desktop
 // build: the fixed frame time, the replay that stands in for the live input
-// and the recording of every update. Each platform supplies its live input
-// and its own pacing; everything here is plain C++. Environment (read by
-// drv_host_InitSession): KORVALIN_FRAMETIME, KORVALIN_RECORD, KORVALIN_REPLAY.
+// and the recording of every update, and the pacing of frames while a frame
+// time is fixed. Each platform supplies its live input and whether it paces by
+// default; everything here is plain C++. Environment (read by
+// drv_host_InitSession): KORVALIN_FRAMETIME, KORVALIN_RECORD, KORVALIN_REPLAY;
+// by drv_host_InitPacing: KORVALIN_PACE.
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_host_input.h"
 #include "sys/qxdebug.h"
 #include "sys/qxirq.h"
 #include "sys/qxosmain.h"
@@ -76,6 +80,43 @@ void drv_host_StopRecord() { recorder.Close(); }
 
 float drv_host_FrameTime() { return frametime; }
 
+// ---- frame pacing
+
+static bool pacing = false;
+static std::chrono::steady_clock::time_point next_deadline;
+static bool deadline_set = false;
+
+void drv_host_SetPacing(bool on) {
+    pacing = on;
+    deadline_set = false;
+}
+
+void drv_host_InitPacing(bool by_default) {
+    const char* pace = getenv("KORVALIN_PACE");
+    drv_host_SetPacing(pace && *pace ? strcmp(pace, "0") != 0 : by_default);
+}
+
+// With a fixed frame time the game no longer follows the clock; waiting here
+// keeps it at its normal speed on screen. A run that falls behind by more
+// than a few frames starts afresh instead of hurrying to catch up.
+void drv_host_PaceFrame() {
+    using clock = std::chrono::steady_clock;
+    float seconds = drv_host_FrameTime();
+    if (!pacing || seconds <= 0.0f) {
+        deadline_set = false;
+        return;
+    }
+    clock::duration step = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+    clock::time_point now = clock::now();
+    if (!deadline_set || now - next_deadline > 4 * step) {
+        next_deadline = now;
+        deadline_set = true;
+    } else {
+        std::this_thread::sleep_until(next_deadline);
+    }
+    next_deadline += step;
+}
+
 long drv_host_UpdateCount() { return updates; }
 
 void drv_host_InitSession() {
@@ -104,6 +145,7 @@ void drv_host_ExitSession() {
     if (frametime > 0.0f) qxirq_SetFixedDelta(0.0f);
     frametime = 0.0f;
     frametime_from_env = false;
+    deadline_set = false;
 }
 
 drv_host_sFRAME drv_host_NextFrame(const drv_host_sFRAME& live) {
@@ -115,11 +157,11 @@ drv_host_sFRAME drv_host_NextFrame(const drv_host_sFRAME& live) {
         switch (replay.Next(&f, &end_follows)) {
             case CInputReplay::FRAME:
                 current = f;
-                if (end_follows) osmain_endgame = 1;
+                if (end_follows) osmain_EndGame();
                 break;
             case CInputReplay::END:
                 current = drv_host_sFRAME{0, live.x, live.y, 0};
-                osmain_endgame = 1;
+                osmain_EndGame();
                 break;
             default:
                 CDebug::WriteLn("input replay finished, the keyboard takes over");
