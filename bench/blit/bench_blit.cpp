@@ -27,6 +27,7 @@
 #include "drv/drv_blit.h"
 #include "gfx/qxgfx.h"
 #include "gfx/qxgfx_drv.h"
+#include "tests/lib/display.h"
 
 namespace {
 
@@ -57,9 +58,7 @@ uint16_t* pixels(int id) { return (uint16_t*)st_static_gfx[id].surface->pixels; 
 // so keyed blits see runs as sprites have them; the mask has transparent,
 // opaque and graded areas in the same blocks.
 void make_data() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    qxgfx_Init(nullptr);
-    if (qxgfx_SetDisplayMode(W, H, 16, false, 0) != 0) {
+    if (qxtest::open_headless_display(W, H) != 0) {
         fprintf(stderr, "no display\n");
         exit(1);
     }
@@ -221,7 +220,11 @@ int main(int argc, char** argv) {
     if (argc >= 3 && !strcmp(argv[1], "--count")) {
         const Op* o = find(argv[2]);
         if (!o) return 2;
-        o->run();  // warm caches and SDL's blit maps
+        // Warm the caches and SDL's blit maps; twice, because a keyed picture's
+        // second copy decides once whether its runs are kept (steady state is
+        // what is counted).
+        o->run();
+        o->run();
         CALLGRIND_TOGGLE_COLLECT;
         o->run();
         CALLGRIND_TOGGLE_COLLECT;

@@ -7,15 +7,14 @@
 #include <cstring>
 
 #include "gfx/qxgfx_font.h"
+#include "tests/lib/display.h"
 
 static const char kLine[] = "Score 012345  Lines 40  Level 7: go on!";
 
 static void start_display() {
     static bool started = false;
     if (started) return;
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    qxgfx_Init(nullptr);
-    qxgfx_SetDisplayMode(320, 240, 16, false, 0);
+    qxtest::open_headless_display();
     started = true;
 }
 

@@ -10,6 +10,7 @@
 #include "frm/qxfrm_root.h"
 #include "game/layergame.h"
 #include "gfx/qxgfx.h"
+#include "tests/lib/display.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ struct Field {
     Root root;
     CLayerGame* game;
     Field() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        qxgfx_Init(nullptr);
-        qxgfx_SetDisplayMode(320, 240, 16, false, 0);
+        qxtest::open_headless_display();
         CRoot::m_current_state = &root;
         CActor::gl_root = &root;
         game = new CLayerGame();

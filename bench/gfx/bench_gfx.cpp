@@ -8,6 +8,7 @@
 #include "gfx/qxgfx.h"
 #include "gfx/qxgfx_texture.h"
 #include "png_fixture.h"
+#include "tests/lib/display.h"
 
 static std::vector<uint8_t> screen_png(bool alpha) {
     std::vector<uint32_t> px(320 * 240);
@@ -17,10 +18,8 @@ static std::vector<uint8_t> screen_png(bool alpha) {
 
 struct Display {
     Display() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("QX_SCALE", "1", 0);
-        qxgfx_Init(nullptr);
-        qxgfx_SetDisplayMode(320, 240, 16, false, 0);
+        qxtest::open_headless_display();
     }
     ~Display() { qxgfx_Exit(); }
 };
