@@ -53,25 +53,26 @@ if [ ! -f "$shim" ] || [ "$here/bench_shim.c" -nt "$shim" ]; then
   arm-linux-gnueabi-gcc -std=gnu11 -O2 -g -shared -fPIC -Wall "$here/bench_shim.c" -o "$shim" -ldl -lpthread
 fi
 
-# The program's and its libraries' symbols at their addresses in the
-# emulator, from two short probe runs (a replay that ends at once).
+# play <folder> <replay> <sound file> [qemu options]: the program on a recording
+# in <folder> (which holds the archive), run by the tests' replay runner.
 # Window scale 1: the host program shows the display as the console does.
 # The console program reads its buttons through the preloaded library.
-env_run=(timeout 3600 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QX_SCALE=1 QEMU_LD_PREFIX="$sysroot" QX_BENCH_GPIO=$console)
-# play <replay> <sound file> [qemu options]: the program on a recording, in the
-# current folder.
 play() {
-  local replay=$1 sound=$2
-  shift 2
-  "${env_run[@]}" KORVALIN_REPLAY="$replay" QX_BENCH_REPLAY="$replay" QX_BENCH_AUDIO="$sound" \
-    qemu-arm -cpu arm926 -E LD_PRELOAD="$shim" "$@" "$prog"
+  local dir=$1 replay=$2 sound=$3 emulator="qemu-arm|-cpu|arm926|-E|LD_PRELOAD=$shim"
+  shift 3
+  for option in "$@"; do emulator+="|$option"; done
+  python3 "$here/../../tests/lib/replay.py" run --game "$prog" --archive "$dir/korvalin.daz" --work "$dir" \
+    --timeout 3600 --emulator "$emulator" --env QX_SCALE=1 --env QEMU_LD_PREFIX="$sysroot" \
+    --env QX_BENCH_GPIO=$console --env QX_BENCH_REPLAY="$replay" --env QX_BENCH_AUDIO="$sound" "$replay"
 }
+# The program's and its libraries' symbols at their addresses in the
+# emulator, from two short probe runs (a replay that ends at once).
 probe=$work/probe
 rm -rf "$probe" && mkdir -p "$probe"
 cp "$host/korvalin.daz" "$probe/"
 echo end > "$probe/end.replay"
-(cd "$probe" && play end.replay "" -d page -D page.log >/dev/null 2>&1 &&
- play end.replay "" -strace -D strace.log >/dev/null 2>&1) ||
+(play "$probe" "$probe/end.replay" "" -d page -D page.log >/dev/null 2>&1 &&
+ play "$probe" "$probe/end.replay" "" -strace -D strace.log >/dev/null 2>&1) ||
   { echo "run_bench: the probe run of $prog failed"; exit 1; }
 python3 "$here/symbols.py" "$prog" "$sysroot" "$probe/page.log" "$probe/strace.log" > "$work/korvalin.syms"
 
@@ -98,7 +99,7 @@ run() {
   local name=$1 replay=$2 archive=$3 dir=$work/run-$1
   rm -rf "$dir" && mkdir -p "$dir"
   cp "$archive" "$dir/korvalin.daz"
-  (cd "$dir" && play "$replay" "$work/$name.sound" -plugin "$plugin,$marks,out=$work/$name.frames,syms=$work/korvalin.syms,prof=$work/$name.profile$window" \
+  (play "$dir" "$replay" "$work/$name.sound" -plugin "$plugin,$marks,out=$work/$name.frames,syms=$work/korvalin.syms,prof=$work/$name.profile$window" \
      >"$dir/stdout.txt" 2>&1) || { echo "run_bench: $name failed:"; tail -5 "$dir/stdout.txt"; exit 1; }
   echo "sound of the $name run: $(sha256sum < "$work/$name.sound" | cut -d' ' -f1) ($(stat -c %s "$work/$name.sound") bytes)"
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The game run headless on a recorded input, and its screenshots against the
 golden frames. Used by the CMake tests (tests/data), the Makefile, the Wine,
-console and autoplay scripts.
+console and autoplay scripts and the ARM benchmark (under qemu, --emulator).
 
 A golden list <name>.sha256 holds lines "frame<n> <SHA-256 of the PNG>"; the
 PNG of each frame is kept beside it as <name>/frame<n>.png (the very file the
