@@ -1,6 +1,12 @@
-// Atomic file replacement on POSIX systems (the handheld and the host):
-// symbolic links are followed by readlink, a file reaches storage by fsync,
-// and rename puts the new file in place, its folder synced after it.
+// Atomic file replacement on POSIX systems (the handheld, the host and the
+// web build): symbolic links are followed by readlink, a file reaches storage
+// by fsync, and rename puts the new file in place, its folder synced after
+// it. In the browser the files live in the page's memory and fsync does
+// nothing there: a replaced file is handed to the page, which writes its
+// stored files through to IndexedDB.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,5 +49,8 @@ bool drv_file_Replace(const char* tmp, const char* target) {
         fsync(fd);
         close(fd);
     }
+#ifdef __EMSCRIPTEN__
+    EM_ASM({ if (Module.korvalinSaved) Module.korvalinSaved(); });
+#endif
     return true;
 }

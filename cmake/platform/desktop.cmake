@@ -7,52 +7,12 @@
 set(qx_here ${CMAKE_SOURCE_DIR}/drv/desktop)
 
 set(QX_DESKTOP_SRC ${CMAKE_BINARY_DIR}/desktop-src CACHE PATH "unpacked Debian sources of the target libraries")
-if(NOT EXISTS ${QX_DESKTOP_SRC}/.fetched)
-  message(STATUS "Fetching the Debian sources of libpng, libogg and Tremor into ${QX_DESKTOP_SRC}")
-  execute_process(COMMAND ${qx_here}/fetch-sources.sh ${QX_DESKTOP_SRC} RESULT_VARIABLE rc)
-  if(rc)
-    message(FATAL_ERROR "fetching the target library sources failed")
-  endif()
-endif()
-set(S ${QX_DESKTOP_SRC})
+include(${CMAKE_SOURCE_DIR}/cmake/debian_libs.cmake)
+qx_debian_sources(${QX_DESKTOP_SRC})
 
 set(ZLIB_USE_STATIC_LIBS ON)  # static zlib: the program needs no DLL beside it
 find_package(ZLIB REQUIRED)
-
-# Third-party code is compiled as it is, without our warnings.
-set(qx_third_party_flags -w -O2)
-
-# libogg: the bitstream and framing of Ogg, needed by Tremor.
-add_library(qx_desk_ogg STATIC ${S}/libogg/src/framing.c ${S}/libogg/src/bitwise.c)
-target_include_directories(qx_desk_ogg PUBLIC ${S}/libogg/include)
-target_compile_options(qx_desk_ogg PRIVATE ${qx_third_party_flags})
-
-# libpng with its prebuilt default configuration and no CPU-specific code.
-set(qx_png_conf ${CMAKE_BINARY_DIR}/desktop-include)
-configure_file(${S}/libpng/scripts/pnglibconf.h.prebuilt ${qx_png_conf}/pnglibconf.h COPYONLY)
-set(qx_png_sources png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans
-    pngwio pngwrite pngwtran pngwutil)
-list(TRANSFORM qx_png_sources PREPEND ${S}/libpng/)
-list(TRANSFORM qx_png_sources APPEND .c)
-add_library(qx_desk_png STATIC ${qx_png_sources})
-target_include_directories(qx_desk_png PUBLIC ${S}/libpng ${qx_png_conf})
-target_compile_definitions(qx_desk_png PRIVATE PNG_ARM_NEON_OPT=0 PNG_INTEL_SSE_OPT=0 PNG_MIPS_MSA_OPT=0
-                           PNG_POWERPC_VSX_OPT=0)
-target_compile_options(qx_desk_png PRIVATE ${qx_third_party_flags})
-target_link_libraries(qx_desk_png PUBLIC ZLIB::ZLIB)
-
-# Tremor, the integer Ogg Vorbis decoder; its headers are reached as <tremor/...>.
-file(GLOB qx_tremor_sources ${S}/libvorbisidec/*.c)
-list(FILTER qx_tremor_sources EXCLUDE REGEX "example\\.c$")
-add_library(qx_desk_tremor STATIC ${qx_tremor_sources})
-file(GLOB qx_tremor_headers ${S}/libvorbisidec/*.h)
-file(COPY ${qx_tremor_headers} DESTINATION ${qx_png_conf}/tremor)
-target_include_directories(qx_desk_tremor PUBLIC ${qx_png_conf} PRIVATE ${S}/libvorbisidec)
-target_compile_options(qx_desk_tremor PRIVATE ${qx_third_party_flags})
-target_link_libraries(qx_desk_tremor PUBLIC qx_desk_ogg)
-
-# Every subsystem sees the target libraries' headers.
-include_directories(${qx_png_conf} ${S}/libpng ${S}/libogg/include)
+qx_debian_libs(${QX_DESKTOP_SRC} ZLIB ZLIB::ZLIB)
 
 list(APPEND QX_SYS_DRV ${qx_here}/drv_sys.cpp)
 list(APPEND QX_FILE_DRV ${qx_here}/drv_filesave.cpp)
@@ -64,8 +24,8 @@ list(APPEND QX_INPUT_DRV ${qx_here}/drv_input.cpp ${QX_DRV_DIR}/drv_host_replay.
      ${QX_DRV_DIR}/drv_host_session.cpp)
 list(APPEND QX_GAME_DRV ${qx_here}/drv_game_desktop.cpp ${QX_DRV_DIR}/drv_host_shots.cpp)
 set(QX_FILE_LIBS ZLIB::ZLIB)
-set(QX_GFX_LIBS qx_desk_png ZLIB::ZLIB)
-set(QX_SOUND_LIBS qx_desk_tremor)
+set(QX_GFX_LIBS qx_deb_png ZLIB::ZLIB)
+set(QX_SOUND_LIBS qx_deb_tremor)
 
 # The skin generator runs on the build machine.
 qx_build_tool(qx_mkskin SOURCES ${CMAKE_SOURCE_DIR}/tools/skin/mkskin.cpp LIBS ZLIB)
@@ -82,7 +42,7 @@ function(qx_platform_programs)
     COMMENT "Drawing the desktop skin and its outline"
     VERBATIM)
   set(libs qx_game qx_frm qx_gfx qx_sound qx_input qx_file qx_util qx_sys)
-  set(win_libs qx_desk_png qx_desk_tremor qx_desk_ogg ZLIB::ZLIB dsound dxguid winmm gdi32 user32)
+  set(win_libs qx_deb_png qx_deb_tremor qx_deb_ogg ZLIB::ZLIB dsound dxguid winmm gdi32 user32)
   add_executable(korvalin-demo-gp2x WIN32 ${qx_here}/drv_main.cpp ${skin_cpp})
   add_executable(qx_desktop_check WIN32 ${CMAKE_SOURCE_DIR}/tests/desktop/drvcheck.cpp ${skin_cpp})
   foreach(program korvalin-demo-gp2x qx_desktop_check)

@@ -14,7 +14,6 @@
 #include "drv/web/drv_web.h"
 #include "gfx/qxgfx_drv.h"
 #include "sys/qxdebug.h"
-#include "sys/qxosmain.h"
 
 int sys_w = 320;
 int sys_h = 240;
@@ -77,14 +76,7 @@ int drv_gfx_SetDisplayMode(int w, int h, int bpp, bool fullscreen, int refresh) 
         CDebug::__nil__("SetDisplayMode %d,%d,%d, failed", w, h, bpp);
         return 1;
     }
-    int x = (sys_w - w) / 2;
-    int y = (sys_h - h) / 2;
-    qxgfx_WD.left = x;
-    qxgfx_WD.top = y;
-    qxgfx_WD.right = x + w;
-    qxgfx_WD.bottom = y + h;
-    osmain_bActive = 1;
-    osmain_endgame = 0;
+    drv_gfx_PlaceDisplay(w, h);
     qxgfx_displaywidth = w;
     qxgfx_displayheight = h;
     qxgfx_refreshrate = 0;

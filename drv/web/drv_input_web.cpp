@@ -3,14 +3,15 @@
 // a layout puts their letters), the on-screen buttons of touch screens as the
 // same keys, and the pointer. Each update makes the console's button word of
 // them, which goes through the recorded-input session (a replay the page asks
-// for, drv/host/drv_host_session.cpp) and the console's own button mapping,
-// so the game sees exactly the key codes the handheld would give.
+// for, drv/drv_host_session.cpp) and, as on every platform, the console's own
+// button mapping (drv/drv_input_common.cpp), so the game sees exactly the key
+// codes the handheld would give.
 #include <emscripten.h>
 
 #include <cstring>
 
-#include "drv/handheld/drv_input_gpio.h"
-#include "drv/host/drv_host_input.h"
+#include "drv/drv_host_input.h"
+#include "drv/drv_input_gpio.h"
 #include "drv/web/drv_web.h"
 #include "input/qxinput_drv.h"
 
@@ -42,8 +43,6 @@ int live_x = 0, live_y = 0;
 unsigned live_buttons = 0, buttons_went_down = 0;
 
 drv_host_sFRAME current = {0, 0, 0, 0};
-int mouse_xyz[3];
-unsigned char mouse_buttons[4];
 
 }  // namespace
 
@@ -91,25 +90,11 @@ void drv_input_Update() {
     buttons_went_down = 0;
     current = drv_host_NextFrame(live);
 
-    mouse_xyz[0] = current.x;
-    mouse_xyz[1] = current.y;
-    mouse_xyz[2] = 0;
-    for (int b = 0; b < 4; b++) mouse_buttons[b] = (current.mousebuttons >> b) & 1;
+    drv_input_pointer[0] = current.x;
+    drv_input_pointer[1] = current.y;
+    drv_input_pointer[2] = 0;
+    for (int b = 0; b < 4; b++) drv_input_pointer_buttons[b] = (current.mousebuttons >> b) & 1;
     qxinput_UpdateDevices();
 }
 
-void drv_input_keyboard_GetKeyStates(unsigned char* states, int n) {
-    drv_input_MapButtons(current.buttons, states, n);
-}
-
-void drv_input_keyboard_GetInput(unsigned char* text, int n) {
-    if (text && n > 0) text[0] = 0;
-}
-
-void drv_input_mouse_GetPosition(int* xyz) { memcpy(xyz, mouse_xyz, sizeof mouse_xyz); }
-
-void drv_input_mouse_GetButtonStates(unsigned char* states, int n) {
-    if (!states || n <= 0) return;
-    memset(states, 0, (size_t)n);
-    memcpy(states, mouse_buttons, n < 4 ? (size_t)n : 4);
-}
+unsigned drv_keyboard_joystick_read() { return current.buttons; }

@@ -6,13 +6,13 @@
 // one pass of the frame loop per frame (no loop of our own may block the
 // page), and the picture is shown once after it. When the game ends (L + R,
 // the goodbye screen) it is ended as on the other platforms: settings saved,
-// states destroyed, libraries shut, and the page is told.
+// states destroyed, libraries shut, and the page is told. (A saved settings
+// file reaches IndexedDB by the save itself: drv/drv_filesave_posix.cpp.)
 //
 // KORVALIN_FAST=1 in the environment (the page's ?fast=1) runs as many passes
 // as fit into 12 ms of each browser frame instead of one: a replay with a
 // fixed frame time then runs several times faster than it was played.
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,32 +28,15 @@
 
 namespace {
 
-const char* const kSavedSettings = "/save/zq58.cfg";
 const double kFastBudgetMs = 12.0;
 
 osmain_sLOOP loop;
 CRoot_ZQ58* root = nullptr;
 int frame = 0;
 bool fast = false;
-// The stored settings file as last seen: any change is handed to the page,
-// which writes it through to IndexedDB.
-struct stat saved_seen;
-bool saved_known = false;
 // Time spent in passes and presents, for the page's frame time figure.
 double busy_ms = 0.0;
 int busy_frames = 0;
-
-void watch_saved_settings() {
-    struct stat st;
-    bool exists = stat(kSavedSettings, &st) == 0;
-    bool changed = exists != saved_known ||
-                   (exists && (st.st_ino != saved_seen.st_ino || st.st_size != saved_seen.st_size ||
-                               st.st_mtim.tv_sec != saved_seen.st_mtim.tv_sec ||
-                               st.st_mtim.tv_nsec != saved_seen.st_mtim.tv_nsec));
-    saved_known = exists;
-    if (exists) saved_seen = st;
-    if (changed) EM_ASM({ if (Module.korvalinSaved) Module.korvalinSaved(); });
-}
 
 void finish() {
     emscripten_cancel_main_loop();
@@ -64,7 +47,6 @@ void finish() {
     qxinput_Exit();
     qxsound_Exit();
     qxgfx_Exit();
-    watch_saved_settings();
     EM_ASM({ if (Module.korvalinEnded) Module.korvalinEnded(0); });
 }
 
@@ -78,7 +60,6 @@ void browser_frame() {
         drv_sys_AfterFrame(++frame);
     } while (fast && emscripten_get_now() - start < kFastBudgetMs);
     drv_web_Present();
-    watch_saved_settings();
     busy_ms += emscripten_get_now() - start;
     if (++busy_frames == 60) {
         EM_ASM({ if (Module.korvalinFrameTime) Module.korvalinFrameTime($0, $1); }, busy_ms / busy_frames, frame);
@@ -97,7 +78,6 @@ int main(int argc, char** argv) {
     qxgfx_Init(nullptr);
     qxsound_Init(nullptr);
     qxinput_Init(nullptr);
-    watch_saved_settings();
     root = os_StartGame();
     if (!root) {
         EM_ASM({ if (Module.korvalinEnded) Module.korvalinEnded(42); });
