@@ -60,11 +60,16 @@ char& cell(int col, int row) { return CBlock::m_arr[row * CBlock::COLS + col]; }
 
 bool in_well(int col, int row) { return col >= 0 && col < CBlock::COLS && row >= 0 && row < CBlock::ROWS; }
 
+// The cell a pixel coordinate lies in, rounded down for negative ones too
+// (integer arithmetic: the collision test runs thousands of times a frame,
+// and the console has no floating-point unit).
+int cell_of(int v) { return v >= 0 ? v / CBlock::CELL : -((CBlock::CELL - 1 - v) / CBlock::CELL); }
+
 // Occupied at a pixel of playfield coordinates; outside the grid counts as
 // occupied (the caller has already tested the walls and the floor).
 bool occupied_at(int x, int y) {
-    int col = (int)floorf((float)x / CBlock::CELL);
-    int row = (int)floorf((float)y / CBlock::CELL);
+    int col = cell_of(x);
+    int row = cell_of(y);
     if (!in_well(col, row)) return true;
     return cell(col, row) != ' ';
 }
@@ -94,9 +99,10 @@ CBlock* CBlock::CreateShape(int n) {
 }
 
 int CBlock::ShapeOfCode(char code) {
-    if (code == 0) return 0;
-    const char* p = strchr(SHAPE_LETTERS, code);
-    return p ? (int)(p - SHAPE_LETTERS) + 1 : 0;
+    if (code < 'A' || code > 'Z') return 0;  // empty cells, specials: asked for every cell each frame
+    for (int n = 0; n < SHAPES; n++)
+        if (SHAPE_LETTERS[n] == code) return n + 1;
+    return 0;
 }
 
 void CBlock::ClearArr() { memset(m_arr, ' ', sizeof m_arr); }
@@ -232,12 +238,15 @@ void ParseBlockKey(const char* msg, CBlock* const* shapes, int count, const char
 
 bool DrawCells(int dest, int yoff, float scale, CBlock* const* shapes, CActor* const* special) {
     bool upper = false;
-    for (int r = 0; r < CBlock::ROWS; r++)
+    int xs[CBlock::COLS];  // the columns' places, worked out once a call
+    for (int c = 0; c < CBlock::COLS; c++) xs[c] = (int)(scale * (float)(c * CBlock::CELL));
+    for (int r = 0; r < CBlock::ROWS; r++) {
+        const int y = (int)(scale * (float)(r * CBlock::CELL)) + yoff;
         for (int c = 0; c < CBlock::COLS; c++) {
             char code = cell(c, r);
-            int x = (int)(scale * (float)(c * CBlock::CELL));
-            int y = (int)(scale * (float)(r * CBlock::CELL)) + yoff;
-            if (code != ' ' && y >= 0 && y < qxgfx_displayheight / 2) upper = true;
+            if (code == ' ') continue;
+            int x = xs[c];
+            if (y >= 0 && y < qxgfx_displayheight / 2) upper = true;
             CActor* layer = nullptr;
             switch (code) {
             case '#': layer = special[0]; break;
@@ -255,6 +264,7 @@ bool DrawCells(int dest, int yoff, float scale, CBlock* const* shapes, CActor* c
                 layer->Draw(dest);
             }
         }
+    }
     return upper;
 }
 
@@ -289,13 +299,16 @@ void DrawMiniMapAt(int dest, int x0, int y0, float scale, float fade, CBlock* co
 
     fx.fixalpha = fade;
     int s = (int)(scale * 6);
-    for (int r = 0; r < CBlock::ROWS; r++)
+    int xs[CBlock::COLS];  // the columns' places, worked out once a call
+    for (int c = 0; c < CBlock::COLS; c++) xs[c] = x0 + (int)(scale * (float)(c * 6));
+    for (int r = 0; r < CBlock::ROWS; r++) {
+        const int y = y0 + (int)(scale * (float)(r * 6));
         for (int c = 0; c < CBlock::COLS; c++) {
             int n = CBlock::ShapeOfCode(cell(c, r));
             if (!n || !shapes[n - 1]) continue;
-            mini_cell(dest, shapes[n - 1]->m_gfx, x0 + (int)(scale * (float)(c * 6)),
-                      y0 + (int)(scale * (float)(r * 6)), s, &fx);
+            mini_cell(dest, shapes[n - 1]->m_gfx, xs[c], y, s, &fx);
         }
+    }
     if (stone) {
         // The shadow first, faint, so that the stone lies over it where they meet.
         qxgfx_sBLITFX faint = fx;
