@@ -414,11 +414,13 @@ void CLayerFactory::CreateNewLayer(const char* msg) {
     l->SetZOrder(z);
     l->SetName(name);
     // Layers of equal z stay in the order they were created, so a script's
-    // later layer is drawn over an earlier one.
+    // later layer is drawn over an earlier one. The list is always in this
+    // order (z never changes after creation), so the new layer is put in at
+    // its place rather than the list sorted again for each of a state's many
+    // layers.
     static int created = 0;
     l->m_created = ++created;
-    m_layers.PutBack(l);
-    m_layers.Sort(SortZorderCreated);
+    m_layers.PutSorted(l, SortZorderCreated);
 }
 
 void CLayerFactory::DeleteLayer(const char* msg) {

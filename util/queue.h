@@ -69,6 +69,19 @@ public:
         update_ends();
     }
 
+    // Adds p at its place in a queue sorted by cmp (called as qsort calls
+    // it): after every element that does not sort after it, where a stable
+    // sort of the whole queue would put it, for one pass from the back.
+    void PutSorted(T* p, int (*cmp)(const void*, const void*)) {
+        if (m_count >= m_capacity && !ExpandQueue()) return;
+        T** a = current();
+        int i = m_count;
+        for (; i > 0 && cmp(&a[i - 1], &p) > 0; i--) a[i] = a[i - 1];
+        a[i] = p;
+        m_count++;
+        update_ends();
+    }
+
     void PutSpare(T* p) {
         if (m_spare_count >= m_capacity && !ExpandQueue()) return;
         spare()[m_spare_count++] = p;

@@ -3,6 +3,7 @@
 // growth with wrap-around.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,28 @@ TEST(Queue, SortPassesPointersToElementPointers) {
         return (*(Item* const*)a)->id - (*(Item* const*)b)->id;
     });
     EXPECT_EQ(ids(q), range(1, 6));
+}
+
+// Into a sorted queue: the place a stable sort of the whole would give,
+// equal keys after the ones already there, with the array growing.
+TEST(Queue, PutSortedKeepsTheOrderOfAStableSort) {
+    Pool pool;
+    queue<Item> q;
+    // Items n * 5 + key, sorted by key only: equal keys keep their order.
+    auto by_key = [](const void* a, const void* b) {
+        return (*(Item* const*)a)->id % 5 - (*(Item* const*)b)->id % 5;
+    };
+    std::vector<int> expect;
+    int n = 0;
+    for (int key : {3, 1, 3, 0, 2, 1, 4, 0, 3})
+        for (int k = 0; k < 5; k++, n++) {
+            q.PutSorted(pool(n * 5 + key), by_key);
+            expect.push_back(n * 5 + key);
+        }
+    std::stable_sort(expect.begin(), expect.end(), [](int a, int b) { return a % 5 < b % 5; });
+    EXPECT_EQ(q.Count(), 45);
+    EXPECT_GT(q.Capacity(), 32);
+    EXPECT_EQ(ids(q), expect);
 }
 
 // ---- dequeue<char> ----
