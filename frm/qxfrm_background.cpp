@@ -6,6 +6,7 @@
 
 #include "frm/qxfrm_layerimage.h"
 #include "gfx/qxgfx.h"
+#include "gfx/qxgfx_drv.h"
 #include "sys/qxdebug.h"
 #include "sys/qxfault.h"
 #include "util/getvalue.h"
@@ -95,6 +96,21 @@ void CBackground::Clear(int dest) {
         qxgfx_ClearScreen(m_clearcolor, nullptr);
     else
         qxgfx_ClearGfx(dest, m_clearcolor, nullptr);
+}
+
+void CBackground::DrawAround(int dest, const _RECT& painted) {
+    const drv_sGfx* s = dest == 0 && num_static_gfx > 0 ? st_static_gfx[0].surface : nullptr;
+    if (m_mode != CLEAR || !s || painted.left >= painted.right || painted.top >= painted.bottom) {
+        DrawToGfx(dest);
+        return;
+    }
+    // The rows above and below the painted area, and the columns beside it.
+    const _RECT bands[4] = {{0, 0, s->width, painted.top},
+                            {0, painted.bottom, s->width, s->height},
+                            {0, painted.top, painted.left, painted.bottom},
+                            {painted.right, painted.top, s->width, painted.bottom}};
+    for (_RECT band : bands)
+        if (band.left < band.right && band.top < band.bottom) qxgfx_ClearScreen(m_clearcolor, &band);
 }
 
 void CBackground::DrawToGfx(int dest) {

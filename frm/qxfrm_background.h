@@ -30,6 +30,9 @@ public:
     bool OnlyPaints() const override { return true; }
     int ParseMsg(const char* key) override;
     void DrawToGfx(int dest);
+    // Draws as DrawToGfx does where the next draw will not paint over it:
+    // a clear leaves out painted, the area of dest that draw paints whole.
+    void DrawAround(int dest, const _RECT& painted);
 
     int m_gfx = 0;
     int m_stretchgfx = 0;

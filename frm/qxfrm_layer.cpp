@@ -254,12 +254,12 @@ void CLayer::PositionOnParent(float& x, float& y) const {
     y += m_parent->m_pos.y;
 }
 
-bool CLayer::PlainOverDisplay(int dest, int dx, int dy, long long w, long long h) const {
+bool CLayer::PlainArea(int dest, int dx, int dy, long long w, long long h, _RECT& area) const {
     if (dest != 0 || !m_visible || m_clip || m_blitflags != 0) return false;
     if (m_viewangle != 0 || m_scale.x != 1 || m_scale.y != 1) return false;
     if (num_static_gfx <= 0 || !st_static_gfx[0].surface) return false;
-    // The display's pixels, and the frame every draw into it is clipped to,
-    // both inside the area.
+    // The frame every draw into the display is clipped to takes in all of
+    // its pixels, so the draw paints its whole area on them.
     const drv_sGfx* s = st_static_gfx[0].surface;
     const long long sw = s->width, sh = s->height;
     if (qxgfx_VD.left > 0 || qxgfx_VD.top > 0 || qxgfx_VD.right < sw || qxgfx_VD.bottom < sh) return false;
@@ -267,7 +267,16 @@ bool CLayer::PlainOverDisplay(int dest, int dx, int dy, long long w, long long h
     PositionOnParent(fx, fy);
     const long long x = (long long)qxfrm_ClampCoord(fx) + qxgfx_VD.left + dx;
     const long long y = (long long)qxfrm_ClampCoord(fy) + qxgfx_VD.top + dy;
-    return x <= 0 && y <= 0 && x + w >= sw && y + h >= sh;
+    auto cut = [](long long v, long long hi) { return (int)(v < 0 ? 0 : v > hi ? hi : v); };
+    area = _RECT{cut(x, sw), cut(y, sh), cut(x + w, sw), cut(y + h, sh)};
+    return true;
+}
+
+bool CLayer::PlainOverDisplay(int dest, int dx, int dy, long long w, long long h) const {
+    _RECT a;
+    if (!PlainArea(dest, dx, dy, w, h, a)) return false;
+    const drv_sGfx* s = st_static_gfx[0].surface;
+    return a.left == 0 && a.top == 0 && a.right == s->width && a.bottom == s->height;
 }
 
 void CLayer::begin_clip() {
@@ -312,6 +321,11 @@ CLayer* CLayerFactory::CoveringLayer(int dest) {
         if (l->CoversFrame(dest)) cover = l;
     }
     return cover;
+}
+
+bool CLayerFactory::FirstPaintedArea(int dest, _RECT& area) {
+    CLayer* first = m_layers[0];
+    return first && first->PaintsArea(dest, area);
 }
 
 void CLayerFactory::Draw(int dest) {

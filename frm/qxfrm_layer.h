@@ -39,10 +39,16 @@ public:
     // Whether Draw into dest paints every pixel of it with opaque pixels,
     // whatever lay there before (what is drawn under it does not show).
     virtual bool CoversFrame(int dest) const { return false; }
+    // Whether Draw into dest paints every pixel of area (in dest's pixels,
+    // possibly empty) with opaque pixels; false when that is not known.
+    virtual bool PaintsArea(int dest, _RECT& area) const { return false; }
     // The shared part of CoversFrame: drawn into the display (dest 0) as it
     // is (visible, no blit flag, turn, scale or clip), a w x h area at the
     // layer's drawing position moved by (dx, dy) takes in all its pixels.
     bool PlainOverDisplay(int dest, int dx, int dy, long long w, long long h) const;
+    // The same draw's area on the display's pixels (cut to them), when it is
+    // plain and every draw into the display may reach all of its pixels.
+    bool PlainArea(int dest, int dx, int dy, long long w, long long h, _RECT& area) const;
     // The layer's drawing position: its own, turned by the parent's view
     // angle and moved by the parent's position when it has a parent.
     void PositionOnParent(float& x, float& y) const;
@@ -97,6 +103,10 @@ public:
     // layers under it that only paint are left out of Draw, and a state's
     // background need not be drawn before them.
     CLayer* CoveringLayer(int dest);
+    // The area of dest that the first layer drawn paints whole, when that is
+    // known (see CLayer::PaintsArea): what a background would paint there is
+    // drawn over before anything else can see it.
+    bool FirstPaintedArea(int dest, _RECT& area);
 
     queue<CLayer> m_layers;
 

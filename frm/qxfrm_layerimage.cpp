@@ -84,13 +84,29 @@ void CLayerImage::Draw(int dest) {
     DrawClipped(x, y, [&](int px, int py) { qxgfx_BLIT(dest, m_gfx, px, py, nullptr, m_blitflags, &m_blitfx); });
 }
 
-bool CLayerImage::CoversFrame(int dest) const {
-    if (!m_ready || m_gfx <= 0 || m_gfx >= num_static_gfx || typeid(*this) != typeid(CLayerImage)) return false;
+// The picture, when Draw copies all of it as it is (no colour key, frames
+// or cut-out), else null.
+const drv_sGfx* CLayerImage::plain_picture() const {
+    if (!m_ready || m_gfx <= 0 || m_gfx >= num_static_gfx || typeid(*this) != typeid(CLayerImage)) return nullptr;
     const qxgfx_sGfxEntry& e = st_static_gfx[m_gfx];
     const drv_sGfx* s = e.surface;
-    if (!s || s->colorkey_enabled || e.framecount > 0) return false;
-    if (e.rect.left != 0 || e.rect.top != 0 || e.rect.right != s->width || e.rect.bottom != s->height) return false;
+    if (!s || s->colorkey_enabled || e.framecount > 0) return nullptr;
+    if (e.rect.left != 0 || e.rect.top != 0 || e.rect.right != s->width || e.rect.bottom != s->height) return nullptr;
+    return s;
+}
+
+bool CLayerImage::CoversFrame(int dest) const {
+    const drv_sGfx* s = plain_picture();
+    if (!s) return false;
+    const qxgfx_sGfxEntry& e = st_static_gfx[m_gfx];
     return PlainOverDisplay(dest, e.origin_x, e.origin_y, s->width, s->height);
+}
+
+bool CLayerImage::PaintsArea(int dest, _RECT& area) const {
+    const drv_sGfx* s = plain_picture();
+    if (!s) return false;
+    const qxgfx_sGfxEntry& e = st_static_gfx[m_gfx];
+    return PlainArea(dest, e.origin_x, e.origin_y, s->width, s->height, area);
 }
 
 void CLayerImage::Error(const char* key) { qxfault_Report(qxfault_VALUE, "CLayerImage(%s)\nError:\n%s", m_name, key); }

@@ -48,6 +48,7 @@ public:
     // A plain copy (no colour key, blit flag, turn, scale or clip) of a whole
     // picture that takes in the whole of the display's buffer.
     bool CoversFrame(int dest) const override;
+    bool PaintsArea(int dest, _RECT& area) const override;
     int ParseMsg(const char* key) override;
 
     int m_gfx = 0;
@@ -56,6 +57,7 @@ public:
     bool m_haskey = false;
 
 private:
+    const drv_sGfx* plain_picture() const;
     void LoadPicture(const char* key);
     void Error(const char* key);
 };

@@ -84,9 +84,16 @@ bool CRoot_ZQ58::KnowsState(const char* name) { return zq58_IsStateName(name); }
 
 int CRoot_ZQ58::TranslateVar(char* name) { return m_varmgr.TranslateVar(name); }
 
-// A layer that covers the display hides the background: it is left out.
+// A layer that covers the display hides the background: it is left out;
+// where the first layer paints a part of it, the background is drawn only
+// around that part (a backdrop scrolled partly off the screen).
 void CRoot_ZQ58::draw_background(int dest) {
-    if (!m_factory.CoveringLayer(dest)) m_background.Draw(dest);
+    if (m_factory.CoveringLayer(dest)) return;
+    _RECT painted;
+    if (m_factory.FirstPaintedArea(dest, painted))
+        m_background.DrawAround(dest, painted);
+    else
+        m_background.Draw(dest);
 }
 
 void CRoot_ZQ58::draw_fps(int dest) {

@@ -288,6 +288,68 @@ TEST_F(BackgroundTest, ModeValuesAndBlur) {
     EXPECT_NE(mid, c16(WHITE));
 }
 
+// A backdrop partly off the display (the choose screen's, scrolled up): the
+// clear is left out where the first layer paints, and the frame is the same
+// as with the whole display cleared first, whatever it held before.
+TEST_F(BackgroundTest, AClearLeavesOutWhatTheFirstLayerPaints) {
+    const std::string pic = solid("back.png", 200, 100, RED);
+    struct Case {
+        std::string keys;
+        bool known;
+        _RECT area;
+    };
+    const Case cases[] = {
+        {"xypos=0:-60", true, {0, 0, 200, 40}},
+        {"xypos=30:50", true, {30, 50, 230, 150}},
+        {"xypos=150:170", true, {150, 170, 320, 240}},
+        {"xypos=-10:20;hotxy=5:3", true, {0, 17, 185, 117}},
+        {"xypos=400:0", true, {320, 0, 320, 100}},  // off the display: nothing painted
+        {"xypos=30:50;colorkey=0xff00ff", false, {}},
+        {"xypos=30:50;blitflag=BLIT_FXADD", false, {}},
+        {"xypos=30:50;visible=false", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        send("layer.create back class=image z=0");
+        send("layer.back {gfx=" + pic + ";visible=true;" + c.keys + ";");
+        send("layer.create over class=surface z=1");
+        send("layer.over {xysize=8:8;xypos=4:236;color=0x00ff00;visible=true;");
+        _RECT area{};
+        ASSERT_EQ(state->factory.FirstPaintedArea(0, area), c.known);
+        if (c.known) {
+            EXPECT_EQ(area.left, c.area.left);
+            EXPECT_EQ(area.top, c.area.top);
+            EXPECT_EQ(area.right, c.area.right);
+            EXPECT_EQ(area.bottom, c.area.bottom);
+        }
+        fill(0, WHITE);
+        bg.Draw(0);
+        state->factory.Draw(0);
+        std::vector<uint32_t> whole;
+        for (int y = 0; y < 240; y++)
+            for (int x = 0; x < 320; x++) whole.push_back(screen(x, y));
+        fill(0, WHITE);
+        if (c.known)
+            bg.DrawAround(0, area);
+        else
+            bg.Draw(0);
+        state->factory.Draw(0);
+        int differ = 0;
+        for (int y = 0; y < 240; y++)
+            for (int x = 0; x < 320; x++) differ += screen(x, y) != whole[y * 320 + x];
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(screen(0, 239), c16(BLUE));
+        send("layer.delete back");
+        send("layer.delete over");
+    }
+    // Only the first layer counts: a surface under the picture hides it.
+    send("layer.create first class=surface z=-1");
+    send("layer.create back class=image z=0");
+    send("layer.back {gfx=" + pic + ";visible=true;");
+    _RECT area{};
+    EXPECT_FALSE(state->factory.FirstPaintedArea(0, area));
+}
+
 TEST_F(BackgroundTest, BackgroundDrawsUnderTheLayers) {
     send("layer.create s class=surface z=-5");
     send("layer.s {xysize=10:10;color=0xff0000;visible=true;");
