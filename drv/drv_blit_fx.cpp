@@ -55,6 +55,52 @@ QX_INLINE void fx_rows(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& 
         for (int i = 0; i < w; ++i) P::put(drow, i, f(P::get(drow, i), P::get(srow, i)));
 }
 
+// The fade of 16-bit pixels two at a time in a 32-bit word, with 32-bit
+// multiplies: each field of both pixels, 16 bits apart, is worked out as
+// (D * (256 - a) + S * a) >> 8, which never exceeds the field's maximum * 256
+// (14 bits at most) and equals D + ((S - D) * a >> 8) bit for bit.
+template <class P>
+QX_INLINE uint32_t blend_pair(uint32_t d, uint32_t s, uint32_t a, uint32_t na, uint32_t k0,
+                              uint32_t k1, uint32_t k2) {
+    static_assert(P::bytes == 2 && P::s2 == 0, "16-bit pixels, third field lowest");
+    const uint32_t f0 = ((((d >> P::s0) & k0) * na + ((s >> P::s0) & k0) * a) >> 8) & k0;
+    const uint32_t f1 = ((((d >> P::s1) & k1) * na + ((s >> P::s1) & k1) * a) >> 8) & k1;
+    const uint32_t f2 = (((d & k2) * na + (s & k2) * a) >> 8) & k2;
+    return (f0 << P::s0) | (f1 << P::s1) | f2;
+}
+
+template <class P>
+void blend_rows16(uint8_t* drow, int dpitch, const uint8_t* srow, int spitch, int w, int h,
+                  int a) {
+    const Wide wk = wide();
+    uint32_t k0 = (P::m0 >> P::s0) * 0x10001u, k1 = (P::m1 >> P::s1) * 0x10001u,
+             k2 = (P::m2 >> P::s2) * 0x10001u;
+    __asm__("" : "+r"(k0), "+r"(k1), "+r"(k2));  // masks in registers, not rebuilt per pixel
+    const uint32_t ua = (uint32_t)a, na = 256 - ua;
+    for (int j = 0; j < h; ++j, drow += dpitch, srow += spitch) {
+        u16a* dp = (u16a*)drow;
+        const u16a* sp = (const u16a*)srow;
+        int i = 0;
+        if (((uintptr_t)dp & 2) && w > 0) {
+            dp[0] = (uint16_t)blend<P>(wk, dp[0], sp[0], a);
+            i = 1;
+        }
+        u32a* q = (u32a*)(dp + i);
+        const int pairs = (w - i) >> 1;
+        if (((uintptr_t)(sp + i) & 2) == 0) {
+            const u32a* sq = (const u32a*)(sp + i);
+            for (int k = 0; k < pairs; ++k) q[k] = blend_pair<P>(q[k], sq[k], ua, na, k0, k1, k2);
+        } else {
+            const u16a* s2 = sp + i;
+            for (int k = 0; k < pairs; ++k)
+                q[k] = blend_pair<P>(q[k], s2[2 * k] | ((uint32_t)s2[2 * k + 1] << 16), ua, na, k0,
+                                     k1, k2);
+        }
+        i += 2 * pairs;
+        if (i < w) dp[i] = (uint16_t)blend<P>(wk, dp[i], sp[i], a);
+    }
+}
+
 template <class P>
 int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flags, int a,
             uint32_t colour) {
@@ -71,6 +117,10 @@ int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flag
         // The common fade: two pixels per step.
         uint8_t* drow = dst->pixels + (size_t)y * dst->pitch + (size_t)x * P::bytes;
         const uint8_t* srow = src->pixels + (size_t)r.top * src->pitch + (size_t)r.left * P::bytes;
+        if constexpr (P::bytes == 2) {
+            blend_rows16<P>(drow, dst->pitch, srow, src->pitch, w, h, a);
+            break;
+        }
         for (int j = 0; j < h; ++j, drow += dst->pitch, srow += src->pitch) {
             int i = 0;
             for (; i + 1 < w; i += 2) {

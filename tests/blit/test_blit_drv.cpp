@@ -89,6 +89,31 @@ TEST(BlitDrv, EffectModesMatchReferenceInEveryDepth) {
     }
 }
 
+// The fade alone (16-bit pixels go two at a time) at every alignment of the
+// destination and of the source against it, odd and even widths, one pixel,
+// the weakest and the strongest weights.
+TEST(BlitDrv, FadeMatchesReferenceAtEveryAlignment) {
+    for (int bits : kDepths) {
+        DepthScope depth(bits);
+        for (int x : {4, 5, 6, 7}) {
+            for (int left : {0, 1, 2, 3}) {
+                for (int width : {1, 2, 7, 10}) {
+                    for (int a : {1, 89, 255}) {
+                        Scene s(bits * 7 + x * 5 + left + width + a);
+                        _RECT r{left, 2, left + width, 9};
+                        drv_blit_Fx(s.dst.g, s.src.g, x, 3, &r, BLIT_FXBLEND, (unsigned char)a, 0);
+                        drv_blitref_Fx(s.dst_ref.g, s.src_ref.g, x, 3, &r, BLIT_FXBLEND,
+                                       (unsigned char)a, 0);
+                        s.expect_same((label(bits, BLIT_FXBLEND, x, left) + " width " +
+                                       std::to_string(width) + " a " + std::to_string(a))
+                                          .c_str());
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Combinations that go through the per-pixel pipeline, with and without an
 // effect, for blits and for colour fills.
 TEST(BlitDrv, PipelineMatchesReferenceInEveryDepth) {
