@@ -117,7 +117,7 @@ int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flag
         // The common fade: two pixels per step.
         uint8_t* drow = dst->pixels + (size_t)y * dst->pitch + (size_t)x * P::bytes;
         const uint8_t* srow = src->pixels + (size_t)r.top * src->pitch + (size_t)r.left * P::bytes;
-        if constexpr (P::bytes == 2) {
+        if constexpr (P::bytes == 2 && QX_BLIT_PAIRS) {
             blend_rows16<P>(drow, dst->pitch, srow, src->pitch, w, h, a);
             break;
         }

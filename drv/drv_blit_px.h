@@ -25,6 +25,18 @@
 #define QX_BLIT_VECTOR 0
 #endif
 
+// The fade of 16-bit pixels (drv_blit_fx.cpp) takes two at a time with 32-bit
+// multiplies where 64-bit ones are dear, on 32-bit targets such as the ARM9;
+// 64-bit ones blend a pixel with one. QX_BLIT_PAIRS=1 forces the pairs (the
+// tests of the portable forms build them, as the handheld runs them).
+#ifndef QX_BLIT_PAIRS
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define QX_BLIT_PAIRS 0
+#else
+#define QX_BLIT_PAIRS 1
+#endif
+#endif
+
 namespace drvblit {
 
 typedef uint16_t __attribute__((may_alias)) u16a;
