@@ -498,13 +498,16 @@ QX_INLINE void fill_row_paired(const PairTables<P>& pt, const ChannelTables<P>& 
     };
     u32a* q = (u32a*)(drow + 2 * i);
     u32a* const end = q + ((w - i) >> 1);
-    for (; q + 3 < end; q += 4) {  // eight pixels per step
-        const uint32_t x = q[0], y = q[1];
-        q[0] = pair(x);
-        q[1] = pair(y);
-        const uint32_t z = q[2], u = q[3];
-        q[2] = pair(z);
-        q[3] = pair(u);
+    auto two_pairs = [&](u32a* p2) {
+        const uint32_t x = p2[0], y = p2[1];
+        p2[0] = pair(x);
+        p2[1] = pair(y);
+    };
+    for (; q + 7 < end; q += 8) {  // sixteen pixels per step
+        two_pairs(q);
+        two_pairs(q + 2);
+        two_pairs(q + 4);
+        two_pairs(q + 6);
     }
     for (; q < end; ++q) *q = pair(*q);
     i += 2 * (int)(end - (u32a*)(drow + 2 * i));
