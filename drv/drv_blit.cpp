@@ -70,7 +70,7 @@ QX_INLINE void keyed_row16(uint8_t* drow, const uint8_t* srow, int w, uint32_t k
         u32a* dw = (u32a*)(d + i);
         const int pairs = (w - i) >> 1;
         const u32a* end = sw + pairs;
-        for (; sw + 3 < end; sw += 4, dw += 4) {
+        for (int n = pairs >> 2; n > 0; --n, sw += 4, dw += 4) {
             const uint32_t a = sw[0], b = sw[1], c = sw[2], e = sw[3];
             if (a == key2 && b == key2 && c == key2 && e == key2) continue;
             keyed_pair16(dw, a, key2);

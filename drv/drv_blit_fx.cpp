@@ -503,7 +503,7 @@ QX_INLINE void fill_row_paired(const PairTables<P>& pt, const ChannelTables<P>& 
         p2[0] = pair(x);
         p2[1] = pair(y);
     };
-    for (; q + 7 < end; q += 8) {  // sixteen pixels per step
+    for (long n = (end - q) >> 3; n > 0; --n, q += 8) {  // sixteen pixels per step
         two_pairs(q);
         two_pairs(q + 2);
         two_pairs(q + 4);
@@ -570,9 +570,10 @@ FillTables<P>& fill_tables(int effect, uint32_t fillpx, uint32_t c, int t) {
     return e;
 }
 
+// Kept out of line: the plain fills of drv_blit_c go on without its frame.
 template <class P>
-int fill_effect(drv_sGfx* dst, const _RECT& r, int flags, const qxgfx_sBLITFX* fx,
-                uint32_t fillpx) {
+__attribute__((noinline)) int fill_effect(drv_sGfx* dst, const _RECT& r, int flags,
+                                          const qxgfx_sBLITFX* fx, uint32_t fillpx) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return 0;
     const int effect = lowest_effect(flags);
