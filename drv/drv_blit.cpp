@@ -37,16 +37,18 @@ QX_INLINE void rows(uint8_t* drow, int dpitch, const uint8_t* srow, int spitch, 
 }
 
 // Two pixels of a keyed 16-bit copy as one 32-bit word: a word without the
-// key is copied whole, a word of two keys is skipped, only a word with one of
-// each goes pixel by pixel.
-QX_INLINE void keyed_pair16(u32a* d, uint32_t two, uint32_t key, uint32_t key2) {
-    if (two == key2) return;
-    const uint32_t lo = two & 0xFFFF, hi = two >> 16;
-    if (lo != key && hi != key) {
+// key is copied whole, a word of two keys is skipped, a word with one of each
+// writes its other pixel. The word XOR the key pair tells which: a half of it
+// is zero where that pixel is the key.
+QX_INLINE void keyed_pair16(u32a* d, uint32_t two, uint32_t key2) {
+    const uint32_t x = two ^ key2;
+    if (__builtin_expect((x << 16) != 0 && (x >> 16) != 0, 1)) {
         *d = two;
-    } else {
-        if (lo != key) ((u16a*)d)[0] = (uint16_t)lo;
-        if (hi != key) ((u16a*)d)[1] = (uint16_t)hi;
+    } else if (x != 0) {  // one of the two is the key: the other is written
+        if ((x << 16) != 0)
+            ((u16a*)d)[0] = (uint16_t)two;
+        else
+            ((u16a*)d)[1] = (uint16_t)(two >> 16);
     }
 }
 
@@ -68,15 +70,15 @@ QX_INLINE void keyed_row16(uint8_t* drow, const uint8_t* srow, int w, uint32_t k
         u32a* dw = (u32a*)(d + i);
         const int pairs = (w - i) >> 1;
         const u32a* end = sw + pairs;
-        for (; sw + 3 < end; sw += 4, dw += 4) {
+        for (int n = pairs >> 2; n > 0; --n, sw += 4, dw += 4) {
             const uint32_t a = sw[0], b = sw[1], c = sw[2], e = sw[3];
             if (a == key2 && b == key2 && c == key2 && e == key2) continue;
-            keyed_pair16(dw, a, key, key2);
-            keyed_pair16(dw + 1, b, key, key2);
-            keyed_pair16(dw + 2, c, key, key2);
-            keyed_pair16(dw + 3, e, key, key2);
+            keyed_pair16(dw, a, key2);
+            keyed_pair16(dw + 1, b, key2);
+            keyed_pair16(dw + 2, c, key2);
+            keyed_pair16(dw + 3, e, key2);
         }
-        for (; sw < end; ++sw, ++dw) keyed_pair16(dw, *sw, key, key2);
+        for (; sw < end; ++sw, ++dw) keyed_pair16(dw, *sw, key2);
         i += 2 * pairs;
     }
     for (; i < w; ++i)

@@ -7,6 +7,7 @@
 // are converted before the loops. A colour fill without any per-pixel mode
 // becomes a plain clear.
 #include <cstring>
+#include <type_traits>
 
 #include "drv/drv_blit.h"
 #include "drv/drv_blit_px.h"
@@ -54,6 +55,52 @@ QX_INLINE void fx_rows(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& 
         for (int i = 0; i < w; ++i) P::put(drow, i, f(P::get(drow, i), P::get(srow, i)));
 }
 
+// The fade of 16-bit pixels two at a time in a 32-bit word, with 32-bit
+// multiplies: each field of both pixels, 16 bits apart, is worked out as
+// (D * (256 - a) + S * a) >> 8, which never exceeds the field's maximum * 256
+// (14 bits at most) and equals D + ((S - D) * a >> 8) bit for bit.
+template <class P>
+QX_INLINE uint32_t blend_pair(uint32_t d, uint32_t s, uint32_t a, uint32_t na, uint32_t k0,
+                              uint32_t k1, uint32_t k2) {
+    static_assert(P::bytes == 2 && P::s2 == 0, "16-bit pixels, third field lowest");
+    const uint32_t f0 = ((((d >> P::s0) & k0) * na + ((s >> P::s0) & k0) * a) >> 8) & k0;
+    const uint32_t f1 = ((((d >> P::s1) & k1) * na + ((s >> P::s1) & k1) * a) >> 8) & k1;
+    const uint32_t f2 = (((d & k2) * na + (s & k2) * a) >> 8) & k2;
+    return (f0 << P::s0) | (f1 << P::s1) | f2;
+}
+
+template <class P>
+void blend_rows16(uint8_t* drow, int dpitch, const uint8_t* srow, int spitch, int w, int h,
+                  int a) {
+    const Wide wk = wide();
+    uint32_t k0 = (P::m0 >> P::s0) * 0x10001u, k1 = (P::m1 >> P::s1) * 0x10001u,
+             k2 = (P::m2 >> P::s2) * 0x10001u;
+    __asm__("" : "+r"(k0), "+r"(k1), "+r"(k2));  // masks in registers, not rebuilt per pixel
+    const uint32_t ua = (uint32_t)a, na = 256 - ua;
+    for (int j = 0; j < h; ++j, drow += dpitch, srow += spitch) {
+        u16a* dp = (u16a*)drow;
+        const u16a* sp = (const u16a*)srow;
+        int i = 0;
+        if (((uintptr_t)dp & 2) && w > 0) {
+            dp[0] = (uint16_t)blend<P>(wk, dp[0], sp[0], a);
+            i = 1;
+        }
+        u32a* q = (u32a*)(dp + i);
+        const int pairs = (w - i) >> 1;
+        if (((uintptr_t)(sp + i) & 2) == 0) {
+            const u32a* sq = (const u32a*)(sp + i);
+            for (int k = 0; k < pairs; ++k) q[k] = blend_pair<P>(q[k], sq[k], ua, na, k0, k1, k2);
+        } else {
+            const u16a* s2 = sp + i;
+            for (int k = 0; k < pairs; ++k)
+                q[k] = blend_pair<P>(q[k], s2[2 * k] | ((uint32_t)s2[2 * k + 1] << 16), ua, na, k0,
+                                     k1, k2);
+        }
+        i += 2 * pairs;
+        if (i < w) dp[i] = (uint16_t)blend<P>(wk, dp[i], sp[i], a);
+    }
+}
+
 template <class P>
 int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flags, int a,
             uint32_t colour) {
@@ -70,6 +117,10 @@ int blit_fx(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int flag
         // The common fade: two pixels per step.
         uint8_t* drow = dst->pixels + (size_t)y * dst->pitch + (size_t)x * P::bytes;
         const uint8_t* srow = src->pixels + (size_t)r.top * src->pitch + (size_t)r.left * P::bytes;
+        if constexpr (P::bytes == 2 && QX_BLIT_PAIRS) {
+            blend_rows16<P>(drow, dst->pitch, srow, src->pitch, w, h, a);
+            break;
+        }
         for (int j = 0; j < h; ++j, drow += dst->pitch, srow += src->pitch) {
             int i = 0;
             for (; i + 1 < w; i += 2) {
@@ -390,55 +441,139 @@ QX_INLINE void fill_row_through(const ChannelTables<P>& tb, uint8_t* drow, int w
     for (; i < w; ++i) P::put(drow, i, tb(P::get(drow, i)) | extra);
 }
 
-// The first two fields of a 16-bit pixel in one table, indexed by the pixel
-// shifted down to the second field; the third field keeps its own table.
-constexpr long kJoinedTableFrom = 4096;  // pixels
-
+// Two 16-bit pixels in a 32-bit word through three tables, one per window of
+// the word: the lower pixel's two lower fields (bits 0 to s0 - 1), its upper
+// field together with the upper pixel's lowest (bits s0 to 15 + s1), and the
+// upper pixel's two upper fields (bits 16 + s1 to 31). Three look-ups per two
+// pixels instead of six (or four with a table joining two fields), and each
+// window's result lands in place with one shift. The entries are halfwords
+// (10 KB in RGB565): a look-up takes the window shifted down to an even byte
+// offset and masked in one instruction, and a load of a halfword with it.
 template <class P>
-struct JoinedTables {
-    static constexpr int span = P::s0 - P::s1;  // bits of the second field
-    static constexpr int n = (ChannelTables<P>::x0 + 1) << span;
-    uint32_t t01[n];
-    const uint32_t* t2;
-    explicit JoinedTables(const ChannelTables<P>& tb) : t2(tb.t2) {
-        for (int i = 0; i < n; ++i) t01[i] = tb.t0[i >> span] | tb.t1[i & ChannelTables<P>::x1];
+struct PairTables {
+    static constexpr int bshift = P::s0, cshift = 16 + P::s1;
+    static constexpr int na = 1 << P::s0, nb = 1 << (cshift - bshift), nc = 1 << (32 - cshift);
+    uint16_t a[na], b[nb], c[nc];
+
+    void build(const ChannelTables<P>& tb) {
+        constexpr int x0 = ChannelTables<P>::x0, x1 = ChannelTables<P>::x1, x2 = ChannelTables<P>::x2;
+        constexpr int up = 16 - bshift;         // the upper pixel's lowest field in b's index
+        constexpr int mid = P::s0 - P::s1;      // the upper field in c's index
+        for (int i = 0; i < na; ++i) a[i] = (uint16_t)(tb.t1[(i >> P::s1) & x1] | tb.t2[i & x2]);
+        for (int i = 0; i < nb; ++i)
+            b[i] = (uint16_t)((tb.t0[i & x0] >> P::s0) | (tb.t2[(i >> up) & x2] << up));
+        for (int i = 0; i < nc; ++i)
+            c[i] = (uint16_t)((tb.t1[i & x1] >> P::s1) | ((tb.t0[(i >> mid) & x0] >> P::s0) << mid));
     }
 };
 
 template <class P>
-QX_INLINE void fill_row_joined(const JoinedTables<P>& jt, uint8_t* drow, int w) {
+QX_INLINE void fill_row_paired(const PairTables<P>& pt, const ChannelTables<P>& tb, uint8_t* drow,
+                               int w) {
     static_assert(P::s2 == 0 && P::bytes == 2, "16-bit pixels, third field lowest");
-    constexpr uint32_t x2 = ChannelTables<P>::x2, k = JoinedTables<P>::n - 1;
-    const uint32_t* t01 = jt.t01;
-    const uint32_t* t2 = jt.t2;
-    __asm__("" : "+r"(t01), "+r"(t2));  // as in fill_row_through
-    u16a* p = (u16a*)drow;
+    using T = PairTables<P>;
     int i = 0;
-    if (((uintptr_t)p & 2) && w > 0) {
-        p[0] = (uint16_t)(t01[(p[0] >> P::s1) & k] | t2[p[0] & x2]);
+    if (((uintptr_t)drow & 2) && w > 0) {
+        P::put(drow, 0, tb(P::get(drow, 0)));
         i = 1;
     }
-    // (two >> s1) & k is the lower pixel's index: k covers its bits only.
+    const uint8_t* ta = (const uint8_t*)pt.a;
+    const uint8_t* tb1 = (const uint8_t*)pt.b;
+    const uint8_t* tc = (const uint8_t*)pt.c;
+    uint32_t ka = (T::na - 1) << 1, kb = (T::nb - 1) << 1;
+    // Bases and masks in registers of their own (as in fill_row_through): a
+    // look-up is then one AND with a shifted operand and one halfword load.
+    __asm__("" : "+r"(ta), "+r"(tb1), "+r"(tc), "+r"(ka), "+r"(kb));
+    static_assert(T::nc == T::na || T::nc == T::nb, "c shares a mask");
+    const uint32_t kc = T::nc == T::na ? ka : kb;
     auto pair = [&](uint32_t two) {
-        const uint32_t lo = t01[(two >> P::s1) & k] | t2[two & x2];
-        const uint32_t hi = t01[(two >> (16 + P::s1)) & k] | t2[(two >> 16) & x2];
-        return lo | (hi << 16);
+        const uint32_t lo = *(const u16a*)(ta + ((two << 1) & ka));
+        const uint32_t md = *(const u16a*)(tb1 + ((two >> (T::bshift - 1)) & kb));
+        const uint32_t hi = *(const u16a*)(tc + ((two >> (T::cshift - 1)) & kc));
+        // Two ORs with a shifted operand each; left to themselves, compilers
+        // spend a third instruction on a separate shift.
+        uint32_t v = lo | (md << T::bshift);
+        __asm__("" : "+r"(v));
+        return v | (hi << T::cshift);
     };
-    u32a* q = (u32a*)(p + i);
+    u32a* q = (u32a*)(drow + 2 * i);
     u32a* const end = q + ((w - i) >> 1);
-    for (; q + 1 < end; q += 2) {  // four pixels per step
-        const uint32_t a = q[0], b = q[1];
-        q[0] = pair(a);
-        q[1] = pair(b);
+    auto two_pairs = [&](u32a* p2) {
+        const uint32_t x = p2[0], y = p2[1];
+        p2[0] = pair(x);
+        p2[1] = pair(y);
+    };
+    for (long n = (end - q) >> 3; n > 0; --n, q += 8) {  // sixteen pixels per step
+        two_pairs(q);
+        two_pairs(q + 2);
+        two_pairs(q + 4);
+        two_pairs(q + 6);
     }
-    if (q < end) *q = pair(*q);
-    i += 2 * (int)(end - (u32a*)(p + i));
-    if (i < w) p[i] = (uint16_t)(t01[(p[i] >> P::s1) & k] | t2[p[i] & x2]);
+    for (; q < end; ++q) *q = pair(*q);
+    i += 2 * (int)(end - (u32a*)(drow + 2 * i));
+    if (i < w) P::put(drow, i, tb(P::get(drow, i)));
 }
 
+// A large fill builds the pair tables: from this many pixels on they pay for
+// themselves even when built for one call only.
+constexpr long kPairTablesFrom = 4096;
+
+// The tables of a colour fill's effect, colour and strength, kept between
+// calls: a screen's panels and plates are filled alike every frame. The last
+// few sets are kept, the least recently used one is rebuilt for a new key.
 template <class P>
-int fill_effect(drv_sGfx* dst, const _RECT& r, int flags, const qxgfx_sBLITFX* fx,
-                uint32_t fillpx) {
+struct FillTables {
+    int effect, t;  // t = 0: an unused slot (a fill of strength 0 draws nothing)
+    uint32_t fillpx, colour;
+    unsigned used;
+    bool flat, paired;
+    uint32_t same;  // the result when flat
+    ChannelTables<P> tb;
+    struct None {
+        void build(const ChannelTables<P>&) {}
+    };
+    std::conditional_t<P::bytes == 2, PairTables<P>, None> pt;
+};
+
+constexpr int kFillTableSets = 8;
+
+template <class P>
+FillTables<P>& fill_tables(int effect, uint32_t fillpx, uint32_t c, int t) {
+    static FillTables<P> sets[kFillTableSets];  // zeroed: all unused
+    static unsigned clock = 0;
+    ++clock;
+    FillTables<P>* victim = &sets[0];
+    for (FillTables<P>& e : sets) {
+        if (e.t == t && e.effect == effect && e.fillpx == fillpx && e.colour == c) {
+            e.used = clock;
+            return e;
+        }
+        if (e.used < victim->used) victim = &e;
+    }
+    FillTables<P>& e = *victim;
+    e.effect = effect;
+    e.t = t;
+    e.fillpx = fillpx;
+    e.colour = c;
+    e.used = clock;
+    e.paired = false;
+    const Wide wk = wide();
+    if (effect == BLIT_FXCOLOR) {
+        const uint32_t tinted = combine3<P>(0, fillpx, c, [t](int, int sc, int cc, int) {
+            return sc + (((cc - sc) * t) >> 8);
+        });
+        e.tb.build([&](uint32_t d) { return blend<P>(wk, d, tinted, t); });
+    } else {
+        e.tb.build([&](uint32_t d) { return pipeline_effect<P>(effect, d, fillpx, c, t); });
+    }
+    e.flat = e.tb.constant(e.same);
+    return e;
+}
+
+// Kept out of line: the plain fills of drv_blit_c go on without its frame.
+template <class P>
+__attribute__((noinline)) int fill_effect(drv_sGfx* dst, const _RECT& r, int flags,
+                                          const qxgfx_sBLITFX* fx, uint32_t fillpx) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0) return 0;
     const int effect = lowest_effect(flags);
@@ -447,41 +582,32 @@ int fill_effect(drv_sGfx* dst, const _RECT& r, int flags, const qxgfx_sBLITFX* f
     if (t < 0) t = 0;
     if (t > 255) t = 255;
     if (t == 0) return 0;
-    const uint32_t c = P::conv(fx ? fx->color : 0);
-    const Wide wk = wide();
-    ChannelTables<P> tb;
-    if (effect == BLIT_FXCOLOR) {
-        const uint32_t tinted = combine3<P>(0, fillpx, c, [t](int, int sc, int cc, int) {
-            return sc + (((cc - sc) * t) >> 8);
-        });
-        tb.build([&](uint32_t d) { return blend<P>(wk, d, tinted, t); });
-    } else {
-        tb.build([&](uint32_t d) { return pipeline_effect<P>(effect, d, fillpx, c, t); });
-    }
+    // The effect colour counts for BLIT_FXCOLOR only.
+    const uint32_t c = effect == BLIT_FXCOLOR ? P::conv(fx ? fx->color : 0) : 0;
+    FillTables<P>& ft = fill_tables<P>(effect, fillpx, c, t);
     const uint32_t extra = fillpx & P::extra;
     const bool odd_rows = flags & (BLIT_RASTER | BLIT_SCANLINES);
     const int j0 = odd_rows && !(r.top & 1) ? 1 : 0, step = odd_rows ? 2 : 1;
     uint8_t* drow = dst->pixels + (size_t)(r.top + j0) * dst->pitch + (size_t)r.left * P::bytes;
-    uint32_t same;
-    if (tb.constant(same)) {
+    if (ft.flat) {
         for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
-            fill_pixels<P>(drow, dst->pitch, w, 1, same | extra);
+            fill_pixels<P>(drow, dst->pitch, w, 1, ft.same | extra);
         return 0;
     }
     if constexpr (P::bytes == 2) {
-        // A large 16-bit fill first joins the two upper fields' tables into
-        // one over both (2048 entries in RGB565): two look-ups per pixel
-        // instead of three pay for the joining from a few thousand pixels on.
         const int rows = (h - j0 + step - 1) / step;
-        if ((long)w * rows >= kJoinedTableFrom) {
-            JoinedTables<P> jt(tb);
+        if (!ft.paired && (long)w * rows >= kPairTablesFrom) {
+            ft.pt.build(ft.tb);
+            ft.paired = true;
+        }
+        if (ft.paired) {
             for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
-                fill_row_joined<P>(jt, drow, w);
+                fill_row_paired<P>(ft.pt, ft.tb, drow, w);
             return 0;
         }
     }
     for (int j = j0; j < h; j += step, drow += (size_t)step * dst->pitch)
-        fill_row_through<P>(tb, drow, w, extra);
+        fill_row_through<P>(ft.tb, drow, w, extra);
     return 0;
 }
 

@@ -25,6 +25,18 @@
 #define QX_BLIT_VECTOR 0
 #endif
 
+// The fade of 16-bit pixels (drv_blit_fx.cpp) takes two at a time with 32-bit
+// multiplies where 64-bit ones are dear, on 32-bit targets such as the ARM9;
+// 64-bit ones blend a pixel with one. QX_BLIT_PAIRS=1 forces the pairs (the
+// tests of the portable forms build them, as the handheld runs them).
+#ifndef QX_BLIT_PAIRS
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#define QX_BLIT_PAIRS 0
+#else
+#define QX_BLIT_PAIRS 1
+#endif
+#endif
+
 namespace drvblit {
 
 typedef uint16_t __attribute__((may_alias)) u16a;
@@ -178,6 +190,29 @@ QX_INLINE uint32_t combine(uint32_t d, uint32_t s, F f) {
     return r | (s & P::extra);
 }
 
+// ARM code (not Thumb) stores eight registers at once: fills write their
+// words in such bursts (see fill_pixels).
+#if defined(__arm__) && !defined(__thumb__) && !QX_BLIT_VECTOR
+#define QX_BLIT_BURSTS 1
+// bursts x 8 words from q, all the word w.
+QX_INLINE uint32_t* store_bursts(uint32_t* q, long bursts, uint32_t w) {
+    uint32_t a = w, b = w, c = w, d = w, e = w, f = w, g = w, h = w;
+    // Eight registers of their own: compilers would otherwise give the same
+    // value one register, and the store would write a single word.
+    __asm__("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d), "+r"(e), "+r"(f), "+r"(g), "+r"(h));
+    __asm__ volatile(
+        "1: stmia %0!, {%2, %3, %4, %5, %6, %7, %8, %9}\n"
+        "   subs %1, %1, #1\n"
+        "   bne 1b\n"
+        : "+r"(q), "+r"(bursts)
+        : "r"(a), "r"(b), "r"(c), "r"(d), "r"(e), "r"(f), "r"(g), "r"(h)
+        : "cc", "memory");
+    return q;
+}
+#else
+#define QX_BLIT_BURSTS 0
+#endif
+
 // n pixels from p with pixel value px, as 32-bit words (16 and 32 bits).
 template <class P>
 QX_INLINE void fill_words(uint8_t* p, long n, uint32_t px) {
@@ -189,6 +224,12 @@ QX_INLINE void fill_words(uint8_t* p, long n, uint32_t px) {
     const uint32_t word = P::bytes == 2 ? (px & 0xFFFF) | (px << 16) : px;
     u32a* q = (u32a*)p;
     long words = P::bytes == 2 ? n >> 1 : n;
+#if QX_BLIT_BURSTS
+    if (words >= 8) {
+        q = store_bursts((uint32_t*)q, words >> 3, word);
+        words &= 7;
+    }
+#endif
     for (; words >= 4; words -= 4, q += 4) {  // four stores a step: x86 makes it vector code
         q[0] = word;
         q[1] = word;
@@ -201,10 +242,12 @@ QX_INLINE void fill_words(uint8_t* p, long n, uint32_t px) {
 
 // Fills w x h pixels from drow (rows pitch bytes apart) with pixel value px.
 // The ARM9 writes memory best in bursts of several words (its store-multiple
-// instruction), as the C library's memcpy does: the first row is written word
-// by word and every further row copied from it. Where the word loop becomes
-// vector code (QX_BLIT_VECTOR), it fills everything itself. Bytes go to
-// memset, and so do 24-bit pixels of three equal bytes (black, white).
+// instruction): the word fill does so on ARM (QX_BLIT_BURSTS), and where the
+// word loop becomes vector code (QX_BLIT_VECTOR); both fill everything
+// themselves, with no loads. Elsewhere the first row is written word by word
+// and every further row copied from it by the C library's memcpy, which
+// writes in bursts. Bytes go to memset, and so do 24-bit pixels of three
+// equal bytes (black, white).
 template <class P>
 QX_INLINE void fill_pixels(uint8_t* drow, int pitch, int w, int h, uint32_t px) {
     if (w <= 0 || h <= 0) return;
@@ -218,7 +261,7 @@ QX_INLINE void fill_pixels(uint8_t* drow, int pitch, int w, int h, uint32_t px) 
         return;
     }
     if constexpr (P::bytes == 2 || P::bytes == 4) {
-        if (QX_BLIT_VECTOR) {
+        if (QX_BLIT_VECTOR || QX_BLIT_BURSTS) {
             if (rowbytes == (size_t)pitch) {
                 fill_words<P>(drow, (long)w * h, px);
             } else {

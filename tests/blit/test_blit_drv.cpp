@@ -89,6 +89,31 @@ TEST(BlitDrv, EffectModesMatchReferenceInEveryDepth) {
     }
 }
 
+// The fade alone (16-bit pixels go two at a time) at every alignment of the
+// destination and of the source against it, odd and even widths, one pixel,
+// the weakest and the strongest weights.
+TEST(BlitDrv, FadeMatchesReferenceAtEveryAlignment) {
+    for (int bits : kDepths) {
+        DepthScope depth(bits);
+        for (int x : {4, 5, 6, 7}) {
+            for (int left : {0, 1, 2, 3}) {
+                for (int width : {1, 2, 7, 10}) {
+                    for (int a : {1, 89, 255}) {
+                        Scene s(bits * 7 + x * 5 + left + width + a);
+                        _RECT r{left, 2, left + width, 9};
+                        drv_blit_Fx(s.dst.g, s.src.g, x, 3, &r, BLIT_FXBLEND, (unsigned char)a, 0);
+                        drv_blitref_Fx(s.dst_ref.g, s.src_ref.g, x, 3, &r, BLIT_FXBLEND,
+                                       (unsigned char)a, 0);
+                        s.expect_same((label(bits, BLIT_FXBLEND, x, left) + " width " +
+                                       std::to_string(width) + " a " + std::to_string(a))
+                                          .c_str());
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Combinations that go through the per-pixel pipeline, with and without an
 // effect, for blits and for colour fills.
 TEST(BlitDrv, PipelineMatchesReferenceInEveryDepth) {
@@ -156,7 +181,7 @@ TEST(BlitDrv, KeyedCopiesMatchReferenceAtEveryAlignment) {
 // per-pixel reference: every effect, strengths from the weakest to full,
 // colours with equal and unequal bytes, rectangles of odd and even widths at
 // odd and even positions, one pixel, one row, one column, the whole buffer
-// (large enough for the 16-bit joined tables, from 4096 pixels on).
+// (large enough for the 16-bit pair tables, from 4096 pixels on).
 TEST(BlitDrv, ColourFillsMatchReferenceOverSizesAndColours) {
     const _RECT rects[] = {{0, 0, 97, 61}, {1, 0, 2, 1},   {3, 2, 4, 19},   {0, 5, 97, 6},
                            {1, 1, 96, 60}, {2, 3, 9, 8},   {5, 4, 34, 17},  {1, 2, 30, 3},
@@ -184,6 +209,54 @@ TEST(BlitDrv, ColourFillsMatchReferenceOverSizesAndColours) {
                         << label(bits, flags, rc.left, rc.top) << " size " << rc.right - rc.left
                         << "x" << rc.bottom - rc.top << " colour " << std::hex << colour
                         << " alpha " << alpha << " first diff " << first_diff(d, ref);
+                }
+            }
+        }
+    }
+}
+
+// The fill tables are kept between calls: a fill that differs from an earlier
+// one in one thing only (strength, fill colour, effect colour, effect) must not
+// take that one's tables. A fade of a veil and some panels, twice over (more
+// fills than are kept), each held to the reference on a small rectangle before
+// and after a large one (odd width at an odd position; the large one builds
+// the tables over pixel pairs, which the small ones then take too).
+TEST(BlitDrv, ColourFillsWithKeptTablesFollowEveryChange) {
+    struct Fill {
+        int flags;
+        uint32_t colour;
+        float alpha;
+        uint32_t fxcolour;
+    };
+    const Fill fills[] = {
+        {BLIT_FXBLEND, 0x000000, 1.0f, 0},        {BLIT_FXBLEND, 0x000000, 0.9f, 0},
+        {BLIT_FXBLEND, 0x000814, 0.9f, 0},        {BLIT_FXBLEND, 0x000000, 0.8f, 0},
+        {BLIT_FXADD, 0x000000, 0.8f, 0},          {BLIT_FXADD, 0xFFFFFF, 0.3f, 0},
+        {BLIT_FXBLEND, 0xFFFFFF, 0.3f, 0},        {BLIT_FXCOLOR, 0x808080, 0.6f, 0xFF0000},
+        {BLIT_FXCOLOR, 0x808080, 0.6f, 0x00FF00}, {BLIT_FXCOLOR, 0x808080, 0.7f, 0x00FF00},
+        {BLIT_FXBLEND | BLIT_SCANLINES, 0x000000, 0.8f, 0},
+        {BLIT_FXBLEND, 0x000000, 0.55f, 0},
+    };
+    const _RECT rects[] = {{3, 2, 10, 5}, {1, 1, 96, 60}, {3, 2, 10, 5}, {5, 6, 6, 7}};
+    for (int bits : kDepths) {
+        DepthScope depth(bits);
+        for (int round = 0; round < 2; ++round) {
+            int n = 0;
+            for (const Fill& fl : fills) {
+                for (const _RECT& rc : rects) {
+                    ++n;
+                    qxgfx_sBLITFX f = {0, 1, 1, fl.alpha, 0, 0, fl.fxcolour};
+                    Buf d(97, 61), ref(97, 61);
+                    d.noise(bits * 31 + n, kDstKey);
+                    ref.copy_from(d);
+                    _RECT r1 = rc, r2 = rc;
+                    EXPECT_EQ(drv_blit_c(d.g, fl.colour, &r1, fl.flags, &f), 0);
+                    drv_blitref_c(ref.g, fl.colour, &r2, fl.flags, &f);
+                    EXPECT_TRUE(same_pixels(d, ref))
+                        << label(bits, fl.flags, rc.left, rc.top) << " round " << round << " size "
+                        << rc.right - rc.left << "x" << rc.bottom - rc.top << " colour " << std::hex
+                        << fl.colour << " effect colour " << fl.fxcolour << " alpha " << fl.alpha
+                        << " first diff " << first_diff(d, ref);
                 }
             }
         }
