@@ -87,7 +87,8 @@ struct PictureSink {
 int sink_begin(void* user, int w, int h, int format, const uint32_t* palette) {
     PictureSink* p = (PictureSink*)user;
     int id = qxgfx_AllocGfx();
-    if (id < 4 || !qxgfx_CreateGfxIdx(id, w, h) || !st_static_gfx[id].surface) {
+    // Every row of the picture is written below: the pixels need no clearing.
+    if (id < 4 || !qxgfx_CreateGfxIdx(id, w, h, false) || !st_static_gfx[id].surface) {
         CDebug::__nil__("creategfx failed");
         if (id >= 4) qxgfx_DeleteGfx(id);
         p->not_made = true;
