@@ -429,7 +429,9 @@ void rgb_to_565(const unsigned char* s, unsigned char* d, int w) {
     if (kLittle && (((uintptr_t)s | (uintptr_t)d) & 3) == 0 && w >= 4) {
         const u32a* sw = (const u32a*)s;
         u32a* dw = (u32a*)d;
-        while (w >= 4) {
+        const u32a* end = sw + 3 * (w >> 2);
+        w &= 3;
+        while (sw != end) {
             const uint32_t w0 = sw[0], w1 = sw[1], w2 = sw[2];
             // w0 = r0 g0 b0 r1, w1 = g1 b1 r2 g2, w2 = b2 r3 g3 b3 (first byte lowest)
             const uint32_t o0 = ((w0 & 0xF8) << 8) | ((w0 & 0xFC00) >> 5) | ((w0 & 0xF80000) >> 19) |
@@ -441,8 +443,7 @@ void rgb_to_565(const unsigned char* s, unsigned char* d, int w) {
                 dw[1] = o1;
                 dw += 2;
                 sw += 3;
-                w -= 4;
-            } while (w >= 4 && sw[0] == w0 && sw[1] == w1 && sw[2] == w2);
+            } while (sw != end && ((sw[0] ^ w0) | (sw[1] ^ w1) | (sw[2] ^ w2)) == 0);
         }
         s = (const unsigned char*)sw;
         d = (unsigned char*)dw;
