@@ -420,13 +420,14 @@ inline uint32_t rgb565(const unsigned char* s) { return pack16<16>(s[0], s[1], s
 // four equal to the group before (inside a run of one colour, which pictures
 // are mostly made of) stores the two words made for it again.
 void rgb_to_565(const unsigned char* s, unsigned char* d, int w) {
-    if (kLittle && ((uintptr_t)d & 2) && w > 0) {
+    const bool even = kLittle && ((uintptr_t)d & 1) == 0;  // else byte by byte
+    if (even && ((uintptr_t)d & 2) && w > 0) {
         *(u16a*)d = (uint16_t)rgb565(s);
         s += 3;
         d += 2;
         w--;
     }
-    if (kLittle && (((uintptr_t)s | (uintptr_t)d) & 3) == 0 && w >= 4) {
+    if (even && (((uintptr_t)s | (uintptr_t)d) & 3) == 0 && w >= 4) {
         const u32a* sw = (const u32a*)s;
         u32a* dw = (u32a*)d;
         const u32a* end = sw + 3 * (w >> 2);
@@ -462,12 +463,13 @@ void rgba_to_565(const unsigned char* s, unsigned char* d, unsigned char* mask, 
 // One byte a pixel through a table of display pixels, two pixels a word store
 // where the target allows it.
 void lut_to_16(const unsigned char* s, const uint16_t* lut, unsigned char* d, int w) {
-    if (kLittle && ((uintptr_t)d & 2) && w > 0) {
+    const bool even = kLittle && ((uintptr_t)d & 1) == 0;  // else byte by byte
+    if (even && ((uintptr_t)d & 2) && w > 0) {
         *(u16a*)d = lut[*s++];
         d += 2;
         w--;
     }
-    if (kLittle && ((uintptr_t)d & 3) == 0) {
+    if (even && ((uintptr_t)d & 3) == 0) {
         u32a* dw = (u32a*)d;
         for (; w >= 2; w -= 2, s += 2) *dw++ = lut[s[0]] | ((uint32_t)lut[s[1]] << 16);
         d = (unsigned char*)dw;
