@@ -25,7 +25,7 @@ static int format_of_depth(int bits) {
     }
 }
 
-drv_sGfx* drv_gfx_CreateGfx(int w, int h) {
+drv_sGfx* drv_gfx_CreateGfx(int w, int h, bool cleared) {
     int bytes = qxgfx_pixsize;
     if (w <= 0 || h <= 0 || bytes <= 0) return nullptr;
     // Sizes are kept in int fields: refuse what would not fit.
@@ -41,7 +41,7 @@ drv_sGfx* drv_gfx_CreateGfx(int w, int h) {
     g->bitspixel = qxgfx_bitspixel;
     // New pixels start black and the mask at the "no alpha" value, so a buffer a
     // layer draws into before filling it shows nothing stale.
-    g->pixels = (unsigned char*)calloc(1, g->size);
+    g->pixels = (unsigned char*)(cleared ? calloc(1, g->size) : malloc(g->size));
     g->mask = (unsigned char*)malloc((size_t)w * h);
     if (!g->pixels || !g->mask) {
         free(g->pixels);

@@ -116,7 +116,19 @@ short* drv_sound_ResampleSfx(const drv_sound_sWAVINFO* info, int* frames, int* l
     const unsigned char* src = info->data;
     short* o = out;
     bool exact = info->rate < RATE_FIXED_MIN;
-    for (long long i = 0; i < length; i++) {
+    long long resampled = length;
+    if (info->rate == DRV_SOUND_RATE) {
+        // The mixer's own rate (every sound of the game): sample for sample.
+        size_t n = (size_t)length * channels;
+        if (info->width == 2 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+            memcpy(out, src, n * 2);
+        } else {
+            for (size_t k = 0; k < n; k++)
+                out[k] = info->width == 2 ? (short)rd16(src + k * 2) : (short)((src[k] - 128) * 256);
+        }
+        resampled = 0;  // nothing left for the loop below
+    }
+    for (long long i = 0; i < resampled; i++) {
         long long f = exact ? i * info->rate / DRV_SOUND_RATE : (i * step) >> 8;
         if (f >= srcframes) f = srcframes - 1;
         long long k = f * channels;

@@ -58,9 +58,14 @@ static png_voidp malloc_fn(png_structp, png_alloc_size_t n) {
 }
 static void free_fn(png_structp, png_voidp p) { free(p); }
 
-static int decode(png_source* src, _texture* t, bool checked) {
-    memset(t, 0, sizeof(*t));
-    t->format = TX_EMPTY;
+// Decodes the picture either whole into t (sink null) or row by row into the
+// sink (t null): an interlaced picture is then decoded whole first and handed
+// over row by row, since its rows arrive in several passes.
+static int decode(png_source* src, _texture* t, bool checked, const drv_sPNGROWS* sink) {
+    if (t) {
+        memset(t, 0, sizeof(*t));
+        t->format = TX_EMPTY;
+    }
     png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, error_fn, warning_fn,
                                                nullptr, malloc_fn, free_fn);
     if (!png) return 1;
@@ -77,8 +82,10 @@ static int decode(png_source* src, _texture* t, bool checked) {
         free(data);
         free(palette);
         png_destroy_read_struct(&png, &info, nullptr);
-        memset(t, 0, sizeof(*t));
-        t->format = TX_EMPTY;
+        if (t) {
+            memset(t, 0, sizeof(*t));
+            t->format = TX_EMPTY;
+        }
         return 3;
     }
     png_set_user_limits(png, kMaxSide, kMaxSide);
@@ -108,14 +115,18 @@ static int decode(png_source* src, _texture* t, bool checked) {
     int format;
     switch (color) {
     case PNG_COLOR_TYPE_GRAY: format = TX_GREY8; break;
-    case PNG_COLOR_TYPE_RGB: format = TX_BGR24; png_set_bgr(png); break;
+    case PNG_COLOR_TYPE_RGB: format = TX_BGR24; break;
     case PNG_COLOR_TYPE_PALETTE: format = TX_PAL8; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: format = TX_BGRA32; png_set_bgr(png); break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: format = TX_BGRA32; break;
     default:
         CDebug::__nil__("drv_tex_ReadTexture: unsupported color_type");
         png_destroy_read_struct(&png, &info, nullptr);
         return 4;
     }
+    // Blue first, as textures keep it, unless the row sink takes red first.
+    bool red_first = sink && sink->red_first;
+    if ((format == TX_BGR24 || format == TX_BGRA32) && !red_first) png_set_bgr(png);
+    bool whole = !sink || interlace != PNG_INTERLACE_NONE;
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
@@ -127,10 +138,10 @@ static int decode(png_source* src, _texture* t, bool checked) {
         return 5;
     }
     size_t pitch = (size_t)width * bytes;
-    data = (unsigned char*)malloc(pitch * height);
-    rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
+    data = (unsigned char*)malloc(whole ? pitch * height : pitch);
+    rows = whole ? (png_bytep*)malloc(sizeof(png_bytep) * height) : nullptr;
     if (format == TX_PAL8) palette = (uint32_t*)calloc(256, sizeof(uint32_t));
-    if (!data || !rows || (format == TX_PAL8 && !palette)) png_error(png, "out of memory");
+    if (!data || (whole && !rows) || (format == TX_PAL8 && !palette)) png_error(png, "out of memory");
     if (format == TX_PAL8) {
         png_colorp plte = nullptr;
         int count = 0;
@@ -139,9 +150,28 @@ static int decode(png_source* src, _texture* t, bool checked) {
                 palette[i] = ((uint32_t)plte[i].red << 16) | (plte[i].green << 8) | plte[i].blue;
         }
     }
-    for (png_uint_32 y = 0; y < height; y++) rows[y] = data + y * pitch;
     // The chunks after the image data are not read: a picture whose pixels are
     // all there loads even when its tail is missing.
+    if (sink) {
+        if (sink->begin(sink->user, (int)width, (int)height, format, palette) != 0) png_error(png, "refused");
+        if (whole) {
+            for (png_uint_32 y = 0; y < height; y++) rows[y] = data + y * pitch;
+            png_read_image(png, rows);
+            for (png_uint_32 y = 0; y < height; y++) sink->row(sink->user, (int)y, data + y * pitch);
+        } else {
+            // One row buffer, warm in the cache, for every row.
+            for (png_uint_32 y = 0; y < height; y++) {
+                png_read_row(png, data, nullptr);
+                sink->row(sink->user, (int)y, data);
+            }
+        }
+        free(rows);
+        free(data);
+        free(palette);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 0;
+    }
+    for (png_uint_32 y = 0; y < height; y++) rows[y] = data + y * pitch;
     png_read_image(png, rows);
     free(rows);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -160,7 +190,7 @@ static int decode(png_source* src, _texture* t, bool checked) {
 int drv_tex_ReadTexture(qxfile_sMAPFILE* in, _texture* t, bool checked) {
     if (!in || !t) return 1;
     png_source src = {in, nullptr, nullptr};
-    return decode(&src, t, checked);
+    return decode(&src, t, checked, nullptr);
 }
 
 int drv_tex_ReadTextureMem(const unsigned char* data, long size, _texture* t) {
@@ -171,5 +201,11 @@ int drv_tex_ReadTextureMem(const unsigned char* data, long size, _texture* t) {
         return 1;
     }
     png_source src = {nullptr, data, data + size};
-    return decode(&src, t, false);
+    return decode(&src, t, false, nullptr);
+}
+
+int drv_tex_ReadRows(qxfile_sMAPFILE* in, bool checked, const drv_sPNGROWS* sink) {
+    if (!in || !sink || !sink->begin || !sink->row) return 1;
+    png_source src = {in, nullptr, nullptr};
+    return decode(&src, nullptr, checked, sink);
 }

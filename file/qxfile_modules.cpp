@@ -1,5 +1,6 @@
 // The two small filter modules: the archive descrambler and the read-progress
 // hook. Neither allocates while reading.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,11 +12,35 @@
 // Byte p of the archive meets key byte p mod key length. The position follows
 // every read and is taken again from "FTELL" after every seek, so the zip
 // module may read in any order. The key is kept repeated in a run of a few KiB,
-// so a read is combined with plain sequential loops the compiler can widen.
+// four times, starting at each of the four addresses modulo 4: a read is then
+// combined with the copy whose bytes lie at the same alignment as the buffer's,
+// a word at a time.
 
 namespace {
 const int kRunTarget = 4096;
+typedef uint32_t __attribute__((may_alias)) u32a;
+
+// p[i] ^= key[i] for i < n; p and key at the same address modulo 4.
+void xor_aligned(unsigned char* p, const unsigned char* key, int n) {
+    while (n > 0 && ((uintptr_t)p & 3)) {
+        *p++ ^= *key++;
+        n--;
+    }
+    u32a* pw = (u32a*)p;
+    const u32a* kw = (const u32a*)key;
+    for (; n >= 16; n -= 16, pw += 4, kw += 4) {
+        uint32_t a = pw[0] ^ kw[0], b = pw[1] ^ kw[1], c = pw[2] ^ kw[2], d = pw[3] ^ kw[3];
+        pw[0] = a;
+        pw[1] = b;
+        pw[2] = c;
+        pw[3] = d;
+    }
+    for (; n >= 4; n -= 4) *pw++ ^= *kw++;
+    p = (unsigned char*)pw;
+    key = (const unsigned char*)kw;
+    while (n-- > 0) *p++ ^= *key++;
 }
+}  // namespace
 
 CDecoderModule::CDecoderModule()
     : m_position(0), m_key(nullptr), m_keylen(0), m_run(nullptr), m_runlen(0) {}
@@ -31,6 +56,13 @@ void CDecoderModule::DropKey() {
     m_runlen = 0;
 }
 
+// The copy of the run that starts at an address of a modulo 4.
+static unsigned char* run_copy(unsigned char* block, int runlen, int a) {
+    uintptr_t base = ((uintptr_t)block + 3) & ~(uintptr_t)3;
+    size_t stride = (((size_t)runlen + 3) & ~(size_t)3) + 4;
+    return (unsigned char*)(base + stride * a + a);
+}
+
 void CDecoderModule::SetMagic(const char* key) {
     DropKey();
     if (!key) return;
@@ -42,12 +74,17 @@ void CDecoderModule::SetMagic(const char* key) {
     // leaves kRunTarget bytes.
     int reps = (kRunTarget + m_keylen - 1) / m_keylen + 1;
     m_runlen = reps * m_keylen;
-    m_run = (unsigned char*)malloc((size_t)m_runlen);
+    m_run = (unsigned char*)malloc(((((size_t)m_runlen + 3) & ~(size_t)3) + 4) * 4 + 3);
     if (!m_run) {
         m_runlen = 0;
         return;
     }
-    for (int i = 0; i < m_runlen; i++) m_run[i] = (unsigned char)m_key[i % m_keylen];
+    unsigned char* first = run_copy(m_run, m_runlen, 0);
+    for (int i = 0, j = 0; i < m_runlen; i++) {
+        first[i] = (unsigned char)m_key[j];
+        if (++j == m_keylen) j = 0;
+    }
+    for (int a = 1; a < 4; a++) memcpy(run_copy(m_run, m_runlen, a), first, (size_t)m_runlen);
 }
 
 int CDecoderModule::read(void* buf, int n) {
@@ -62,8 +99,8 @@ int CDecoderModule::read(void* buf, int n) {
             int span = m_runlen - m_keylen; // bytes usable from any start k < keylen
             while (left > 0) {
                 int c = left < span ? left : span;
-                const unsigned char* key = m_run + k;
-                for (int i = 0; i < c; i++) p[i] ^= key[i];
+                const unsigned char* run = run_copy(m_run, m_runlen, (int)(((uintptr_t)p - (uintptr_t)k) & 3));
+                xor_aligned(p, run + k, c);
                 p += c;
                 left -= c;
                 k = (k + c) % m_keylen;

@@ -309,6 +309,7 @@ int CModZipfile::ReadStored(unsigned char* dst, int n) {
             if (got != want) return qxfile_ZIP_ERR_DATA;
             m_taken += got;
             done += got;
+            m_inpos = m_infill = 0;  // the buffer no longer holds the bytes before m_taken
             continue;
         }
         if (Fill() <= 0) return qxfile_ZIP_ERR_DATA;
@@ -359,6 +360,17 @@ void CModZipfile::ReportCrc() const {
 int CModZipfile::Seek(long long pos) {
     if (!m_entry || m_z || m_entry->method != 0) return -1;
     if (pos < 0 || pos > m_entry->size) return -1;
+    // A position among the bytes the input buffer holds (a reader that goes
+    // back to the start after a look at the header, or moves a little) is
+    // found there: nothing is read or seeked below again. The module below
+    // stays at the end of the buffered bytes, where the next piece starts.
+    long long want = (long long)m_entry->datastart + pos;
+    long long base = m_taken - m_infill;
+    if (!m_failed && m_infill > 0 && want >= base && want <= m_taken) {
+        m_inpos = (int)(want - base);
+        m_position = (int)pos;
+        return 0;
+    }
     long long at = (long long)m_entry->offset + m_entry->datastart + pos;
     if (at > INT_MAX) return -1;
     if (CStreamModule::ioCtl("SEEK_SET", qxfile_SeekArg((int)at)) != 0) return -1;

@@ -154,11 +154,11 @@ static void init_entry(qxgfx_sGfxEntry& e, drv_sGfx* surface, int w, int h) {
     e.flags = 0;
 }
 
-int qxgfx_CreateGfxIdx(int id, int w, int h) {
+int qxgfx_CreateGfxIdx(int id, int w, int h, bool cleared) {
     if (!valid_id(id)) return 0;
     drv_sGfx* s = nullptr;
     if (w > 0) {
-        s = drv_gfx_CreateGfx(w, h);
+        s = drv_gfx_CreateGfx(w, h, cleared);
         if (!s) return 0;
     }
     // An entry still in use is replaced, not leaked.

@@ -169,7 +169,8 @@ void qxgfx_PopVirtualDisplay();
 // Buffers.
 int qxgfx_AllocGfx();
 int qxgfx_CreateGfx(int w, int h, const char* name);
-int qxgfx_CreateGfxIdx(int id, int w, int h);
+// cleared false: the caller writes every pixel at once (a picture being loaded).
+int qxgfx_CreateGfxIdx(int id, int w, int h, bool cleared = true);
 drv_sGfx* qxgfx_CreateSurface(int w, int h);
 int qxgfx_CloneGfx(int src, const char* name);
 int qxgfx_LoadGfx(const char* file, int flags);

@@ -65,7 +65,9 @@ void drv_gfx_WaitVBI();
 unsigned char* drv_gfx_ScreenPixels(int w, int h, int* pitch);
 
 // Buffer half: plain heap memory (drv/drv_gfxbuf.cpp, shared by every platform).
-drv_sGfx* drv_gfx_CreateGfx(int w, int h);
+// New pixels are black unless `cleared` is false (a caller that writes every
+// pixel at once); the mask starts at 128 either way.
+drv_sGfx* drv_gfx_CreateGfx(int w, int h, bool cleared = true);
 void drv_gfx_DeleteGfx(void* gfx);
 drv_sGfx* drv_gfx_GetBackBuffer();
 drv_sGfx* drv_gfx_GetFrontBuffer();

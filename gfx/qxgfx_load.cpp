@@ -71,6 +71,53 @@ qxgfx_CTexture* qxgfx_loadtexture(const char* file) {
 // ---------------------------------------------------------------------------
 // Pictures
 
+namespace {
+
+// A picture decoded row by row straight into the gfx buffer made for it.
+struct PictureSink {
+    const char* file;
+    int id;                 // the buffer, once made
+    bool not_made;          // no buffer could be made for the picture
+    drv_sGfx* surface;
+    txRowConverter conv;
+    uint32_t topleft;       // the picture's own colour of its first pixel
+    bool red_first;         // RGB(A) rows come red first
+};
+
+int sink_begin(void* user, int w, int h, int format, const uint32_t* palette) {
+    PictureSink* p = (PictureSink*)user;
+    int id = qxgfx_AllocGfx();
+    // Every row of the picture is written below: the pixels need no clearing.
+    if (id < 4 || !qxgfx_CreateGfxIdx(id, w, h, false) || !st_static_gfx[id].surface) {
+        CDebug::__nil__("creategfx failed");
+        if (id >= 4) qxgfx_DeleteGfx(id);
+        p->not_made = true;
+        return 1;
+    }
+    p->id = id;
+    p->surface = st_static_gfx[id].surface;
+    st_static_gfx[id].name = strdup(p->file);
+    drv_gfx_Written(p->surface);
+    // A new buffer's mask is 128 already: only a picture with alpha writes it.
+    txInitRowConverter(&p->conv, format, p->red_first, palette, qxgfx_bitspixel, p->surface->bytespixel);
+    return 0;
+}
+
+void sink_row(void* user, int y, unsigned char* row) {
+    PictureSink* p = (PictureSink*)user;
+    drv_sGfx* s = p->surface;
+    if (y == 0) {
+        _texture one = {p->conv.format, 1, 1, 0, 0, row, (uint32_t*)p->conv.palette, nullptr};
+        uint32_t c = txPixelColor(&one, row);
+        if (p->conv.red_first) c = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        p->topleft = c;
+    }
+    unsigned char* mask = p->conv.format == TX_BGRA32 && s->mask ? s->mask + (size_t)y * s->width : nullptr;
+    txConvertRow(&p->conv, row, s->pixels + (size_t)y * s->pitch, mask, s->width);
+}
+
+}  // namespace
+
 int qxgfx_LoadGfx(const char* file, int flags) {
     CDebug::__nil__("qxgfx_LoadGfx(%s,%x)", file ? file : "", flags);
     if (!file || !st_static_gfx) return 0;
@@ -85,8 +132,25 @@ int qxgfx_LoadGfx(const char* file, int flags) {
     if (flags == 2) return 0;
 
     qxgfx_last_load_fault = qxgfx_LOAD_OK;
-    qxgfx_CTexture* tex = qxgfx_loadtexture(file);
-    if (!tex) {
+    // The file whole in memory, decoded row by row into the buffer: no
+    // texture of the whole picture in between.
+    int size = 0;
+    bool checked = false;
+    char* mem = qxfile_LoadToMemChecked(file, &size, &checked);
+    PictureSink sink = {file, 0, false, nullptr, {}, 0, txRowsRedFirst(qxgfx_bitspixel, qxgfx_pixsize)};
+    int rc = 1;
+    if (!mem) {
+        qxgfx_last_load_fault = qxgfx_LOAD_MISSING;
+    } else {
+        qxfile_sMAPFILE view = {mem, mem + size, mem};
+        drv_sPNGROWS rows = {sink_begin, sink_row, &sink, sink.red_first};
+        rc = drv_tex_ReadRows(&view, checked, &rows);
+        free(mem);
+    }
+    if (rc != 0 && sink.not_made) return 0;
+    if (rc != 0) {
+        // A picture damaged after its header leaves no half-made buffer behind.
+        if (sink.id) qxgfx_DeleteGfx(sink.id);
         if (qxgfx_last_load_fault == qxgfx_LOAD_OK) qxgfx_last_load_fault = qxgfx_LOAD_UNDECODABLE;
         qxgfx_ReportLoadFault("qxgfx", __LINE__, file);
         qxfault_Report(qxgfx_last_load_fault == qxgfx_LOAD_MISSING ? qxfault_MISSING : qxfault_UNDECODABLE, "%s: %s",
@@ -94,20 +158,8 @@ int qxgfx_LoadGfx(const char* file, int flags) {
                        qxfile_GetFullPath(file));
         return 0;
     }
-    int id = qxgfx_AllocGfx();
-    if (id < 4 || !qxgfx_CreateGfxIdx(id, tex->m_tx.width, tex->m_tx.height) ||
-        !st_static_gfx[id].surface) {
-        CDebug::__nil__("creategfx failed");
-        if (id >= 4) qxgfx_DeleteGfx(id);
-        delete tex;
-        return 0;
-    }
-    st_static_gfx[id].name = strdup(file);
-    st_static_gfx[id].texture = tex;
-    qxgfx_RestoreTexture(id);
-    if (flags & 1) qxgfx_SetColorKeyFromTOPLEFTpixel(id);
-    st_static_gfx[id].texture = nullptr;
-    delete tex;
+    int id = sink.id;
+    if (flags & 1) qxgfx_SetColorKey(id, sink.topleft);
     CDebug::__nil__("loaded, id=%d refcount=%d", id, st_static_gfx[id].refcount);
     return id;
 }

@@ -405,6 +405,139 @@ void txPixelsToDisplay(int format, const unsigned char* src, int spitch, const u
     txPixelsToDisplayGeneric(format, src, spitch, palette, dst, dpitch, w, h, bits, bytes);
 }
 
+// ---------------------------------------------------------------------------
+// Picture rows into display rows
+
+namespace {
+
+typedef uint32_t __attribute__((may_alias)) u32a;
+const bool kLittle = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+inline uint32_t rgb565(const unsigned char* s) { return pack16<16>(s[0], s[1], s[2]); }
+
+// Red-first RGB into RGB565. Where the source is word-aligned and the target
+// too, four pixels are three source words and two target words; a group of
+// four equal to the group before (inside a run of one colour, which pictures
+// are mostly made of) stores the two words made for it again.
+void rgb_to_565(const unsigned char* s, unsigned char* d, int w) {
+    const bool even = kLittle && ((uintptr_t)d & 1) == 0;  // else byte by byte
+    if (even && ((uintptr_t)d & 2) && w > 0) {
+        *(u16a*)d = (uint16_t)rgb565(s);
+        s += 3;
+        d += 2;
+        w--;
+    }
+    if (even && (((uintptr_t)s | (uintptr_t)d) & 3) == 0 && w >= 4) {
+        const u32a* sw = (const u32a*)s;
+        u32a* dw = (u32a*)d;
+        const u32a* end = sw + 3 * (w >> 2);
+        w &= 3;
+        while (sw != end) {
+            const uint32_t w0 = sw[0], w1 = sw[1], w2 = sw[2];
+            // w0 = r0 g0 b0 r1, w1 = g1 b1 r2 g2, w2 = b2 r3 g3 b3 (first byte lowest)
+            const uint32_t o0 = ((w0 & 0xF8) << 8) | ((w0 & 0xFC00) >> 5) | ((w0 & 0xF80000) >> 19) |
+                                (w0 & 0xF8000000) | ((w1 & 0xFC) << 19) | ((w1 & 0xF800) << 5);
+            const uint32_t o1 = ((w1 & 0xF80000) >> 8) | ((w1 & 0xFC000000) >> 21) | ((w2 & 0xF8) >> 3) |
+                                ((w2 & 0xF800) << 16) | ((w2 & 0xFC0000) << 3) | ((w2 & 0xF8000000) >> 11);
+            do {
+                dw[0] = o0;
+                dw[1] = o1;
+                dw += 2;
+                sw += 3;
+            } while (sw != end && ((sw[0] ^ w0) | (sw[1] ^ w1) | (sw[2] ^ w2)) == 0);
+        }
+        s = (const unsigned char*)sw;
+        d = (unsigned char*)dw;
+    }
+    for (; w > 0; w--, s += 3, d += 2) put16<false>(d, rgb565(s));
+}
+
+// Red-first RGBA into RGB565, the alpha into the mask.
+void rgba_to_565(const unsigned char* s, unsigned char* d, unsigned char* mask, int w) {
+    for (int x = 0; x < w; x++, s += 4, d += 2) {
+        put16<false>(d, rgb565(s));
+        if (mask) mask[x] = s[3];
+    }
+}
+
+// One byte a pixel through a table of display pixels, two pixels a word store
+// where the target allows it.
+void lut_to_16(const unsigned char* s, const uint16_t* lut, unsigned char* d, int w) {
+    const bool even = kLittle && ((uintptr_t)d & 1) == 0;  // else byte by byte
+    if (even && ((uintptr_t)d & 2) && w > 0) {
+        *(u16a*)d = lut[*s++];
+        d += 2;
+        w--;
+    }
+    if (even && ((uintptr_t)d & 3) == 0) {
+        u32a* dw = (u32a*)d;
+        for (; w >= 2; w -= 2, s += 2) *dw++ = lut[s[0]] | ((uint32_t)lut[s[1]] << 16);
+        d = (unsigned char*)dw;
+    }
+    for (; w > 0; w--, d += 2) put16<false>(d, lut[*s++]);
+}
+
+}  // namespace
+
+bool txRowsRedFirst(int bits, int bytes) { return bits == 16 && bytes == 2; }
+
+void txInitRowConverter(txRowConverter* c, int format, bool red_first, const uint32_t* palette, int bits,
+                        int bytes) {
+    c->format = format;
+    c->red_first = red_first && (format == TX_BGR24 || format == TX_BGRA32);
+    c->palette = palette;
+    c->bits = bits;
+    c->bytes = bytes;
+    c->lut_ready = false;
+    if (bytes != 2 || (bits != 16 && bits != 15)) return;
+    if (format == TX_GREY8) {
+        for (int i = 0; i < 256; i++)
+            c->lut[i] = (uint16_t)(bits == 16 ? pack16<16>(i, i, i) : pack16<15>(i, i, i));
+        c->lut_ready = true;
+    } else if (format == TX_PAL8 && palette) {
+        for (int i = 0; i < 256; i++) {
+            uint32_t v = palette[i];
+            uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            c->lut[i] = (uint16_t)(bits == 16 ? pack16<16>(r, g, b) : pack16<15>(r, g, b));
+        }
+        c->lut_ready = true;
+    }
+}
+
+void txConvertRow(const txRowConverter* c, unsigned char* src, unsigned char* dst, unsigned char* mask, int w) {
+    if (w <= 0) return;
+    if (c->lut_ready) {
+        lut_to_16(src, c->lut, dst, w);
+        return;
+    }
+    const bool fast = c->red_first && txRowsRedFirst(c->bits, c->bytes);
+    if (fast && c->format == TX_BGR24) {
+        rgb_to_565(src, dst, w);
+        return;
+    }
+    if (fast && c->format == TX_BGRA32) {
+        rgba_to_565(src, dst, mask, w);
+        return;
+    }
+    int format = c->format;
+    if (format == TX_BGRA32) {
+        // As for a whole texture: the alpha goes to the mask and is cleared.
+        for (int x = 0; x < w; x++) {
+            if (mask) mask[x] = src[x * 4 + 3];
+            src[x * 4 + 3] = 0;
+        }
+    }
+    if (c->red_first) {
+        int tb = txBytesPerPixel(format);
+        for (int x = 0; x < w; x++) {
+            unsigned char t = src[x * tb];
+            src[x * tb] = src[x * tb + 2];
+            src[x * tb + 2] = t;
+        }
+    }
+    txPixelsToDisplay(format, src, w * txBytesPerPixel(format), c->palette, dst, 0, w, 1, c->bits, c->bytes);
+}
+
 // Writes texture t into the buffer's pixels and mask. Only the area both have
 // is touched, so a texture of another size never writes past the buffer.
 static int texture_into_surface(_texture* t, drv_sGfx* s) {

@@ -85,11 +85,45 @@ void txPixelsToDisplay(int format, const unsigned char* src, int spitch, const u
 void txPixelsToDisplayGeneric(int format, const unsigned char* src, int spitch, const uint32_t* palette,
                               unsigned char* dst, int dpitch, int w, int h, int bits, int bytes);
 
+// Turns picture rows into display rows one row at a time, with the same
+// pixels as txPixelsToDisplay gives for the whole picture, and a format-8 row's
+// alpha into the mask row. Made once per picture: a palette or grey picture's
+// display colours are looked up once. red_first: rows of formats 6 and 8 hold
+// red, green, blue (alpha) in that order, as a PNG stores them, instead of
+// blue first; txRowsRedFirst says whether the display has a fast path for that.
+struct txRowConverter {
+    int format;
+    bool red_first;
+    const uint32_t* palette;
+    int bits;
+    int bytes;
+    bool lut_ready;
+    uint16_t lut[256];  // formats 2 and 3 on a 15- or 16-bit display
+};
+bool txRowsRedFirst(int bits, int bytes);
+void txInitRowConverter(txRowConverter* c, int format, bool red_first, const uint32_t* palette, int bits,
+                        int bytes);
+// Converts w pixels of src into dst; for format 8 the alpha bytes go to mask
+// (when not null). The row itself may be changed (its alpha cleared).
+void txConvertRow(const txRowConverter* c, unsigned char* src, unsigned char* dst, unsigned char* mask, int w);
+
 // PNG decoding from memory; 0 on success, t left empty on failure. checked:
 // the bytes have passed a checksum of their own (an archive member's CRC-32),
 // so zlib's Adler-32 of the image data is not computed again.
 int drv_tex_ReadTexture(qxfile_sMAPFILE* in, _texture* t, bool checked = false);
 // Same decoder over a plain memory block (for callers without a map-file view).
 int drv_tex_ReadTextureMem(const unsigned char* data, long size, _texture* t);
+// Row-by-row PNG decoding from memory, for a picture that goes straight into
+// its final buffer: begin gets the size, the texture format of the rows and
+// (format 3) the palette, and may refuse (nonzero ends the decode); row gets
+// each row, top first, in a buffer it may change. red_first asks for rows of
+// formats 6 and 8 with red first. 0 when every row was delivered.
+struct drv_sPNGROWS {
+    int (*begin)(void* user, int w, int h, int format, const uint32_t* palette);
+    void (*row)(void* user, int y, unsigned char* pixels);
+    void* user;
+    bool red_first;
+};
+int drv_tex_ReadRows(qxfile_sMAPFILE* in, bool checked, const drv_sPNGROWS* sink);
 // Writes t as a PNG file; 0 on success.
 int drv_tex_SaveScreenShot(const char* path, _texture* t);

@@ -1,4 +1,5 @@
 // The descrambler and the read-progress hook.
+#include <algorithm>
 #include "filetest.h"
 #include "memdev.h"
 
@@ -69,6 +70,32 @@ TEST(Decoder, BytePMeetsKeyBytePModLength) {
     EXPECT_EQ(all, std::vector<uint8_t>(plain.begin() + 3, plain.end()));
     EXPECT_EQ(c.head.read(all.data(), 10), 0); // end: returned unchanged
     EXPECT_EQ(d->GetPosition(), 5000);
+}
+
+// Reads into buffers at every address modulo 4, from every key offset, of
+// lengths around the word and the internal run: the same bytes as one
+// exclusive-or per byte.
+TEST(Decoder, EveryAlignmentAndLength) {
+    std::vector<uint8_t> plain = Counting(20000);
+    Chain c(Scrambled(plain));
+    CDecoderModule* d = new CDecoderModule();
+    d->SetMagic(qxfile_archive_key);
+    c.head.push(d, STREAM_PUSH_TOP);
+    const int kLengths[] = {1, 2, 3, 4, 5, 7, 15, 16, 17, 63, 4096, 4100, 9001};
+    std::vector<uint8_t> store(9001 + 8);
+    for (int at : {0, 1, 2, 3, 57, 58, 59, 1000}) {
+        for (int n : kLengths) {
+            for (int off = 0; off < 4; off++) {
+                ASSERT_EQ(c.head.ioCtl("SEEK_SET", qxfile_SeekArg(at)), 0);
+                std::fill(store.begin(), store.end(), 0xEE);
+                ASSERT_EQ(c.head.read(store.data() + off, n), n);
+                ASSERT_TRUE(std::equal(store.begin() + off, store.begin() + off + n, plain.begin() + at))
+                    << "at " << at << ", " << n << " bytes, offset " << off;
+                for (int i = 0; i < off; i++) ASSERT_EQ(store[i], 0xEE);
+                ASSERT_EQ(store[off + n], 0xEE);
+            }
+        }
+    }
 }
 
 TEST(Decoder, CommandsAndClone) {

@@ -2,6 +2,7 @@
 // cloning, and damaged archives.
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -138,6 +139,44 @@ TEST(Zip, StoredEntriesSeek) {
     EXPECT_EQ(s.cmd("SEEK_SET", 1234), 0);
     std::vector<uint8_t> rest = s.readall(33001);
     EXPECT_EQ(rest, std::vector<uint8_t>(data.begin() + 1234, data.end()));
+}
+
+// A reader that moves about a stored member (as the music decoder does: a look
+// at the header, back to the start, to the end, into the middle) gets the
+// member's bytes wherever it reads, in every mix of seeks inside the bytes
+// already buffered and beyond them and of reads small and large; going back
+// within the buffer reads nothing from below again.
+TEST(Zip, StoredEntriesSeekAboutInAndOutOfTheBuffer) {
+    std::vector<uint8_t> data = NoiseData(150000, 7);
+    MemStack s(Scrambled(BuildPlain({{"m.ogg", data}}, daz_METHOD_STORE)), qxfile_archive_key);
+    ASSERT_EQ(s.open("m.ogg"), 0);
+    std::vector<uint8_t> buf(3);
+    ASSERT_EQ(s.head->read(buf.data(), 3), 3);
+    int reads = s.dev->m_reads;
+    ASSERT_EQ(s.cmd("SEEK_SET", 0), 0);
+    ASSERT_EQ(s.head->read(buf.data(), 3), 3);
+    EXPECT_EQ(s.dev->m_reads, reads);  // the same bytes from the buffer
+    EXPECT_TRUE(std::equal(buf.begin(), buf.end(), data.begin()));
+
+    uint32_t seed = 5;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    int pos = 3;
+    for (int step = 0; step < 400; step++) {
+        int how = next() % 4;
+        int target = how == 0 ? pos - (int)(next() % 3000) : how == 1 ? (int)(next() % data.size()) : pos;
+        if (target < 0) target = 0;
+        if (target != pos) {
+            ASSERT_EQ(s.cmd("SEEK_SET", target), 0);
+            pos = target;
+        }
+        ASSERT_EQ(s.cmd("FTELL"), pos);
+        int n = next() % 4 == 0 ? 33000 + (int)(next() % 40000) : 1 + (int)(next() % 5000);
+        buf.resize(n);
+        int want = std::min(n, (int)data.size() - pos);
+        ASSERT_EQ(s.head->read(buf.data(), n), want) << "step " << step;
+        ASSERT_TRUE(std::equal(buf.begin(), buf.begin() + want, data.begin() + pos)) << "step " << step;
+        pos += want;
+    }
 }
 
 TEST(Zip, DeflatedEntriesDoNotSeek) {

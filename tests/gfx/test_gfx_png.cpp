@@ -264,3 +264,56 @@ TEST_F(GfxLoad, LoadTextureConvertsOnRequest) {
     EXPECT_EQ(*(uint16_t*)conv.m_tx.data, 0xFC00);
     EXPECT_NE(conv.LoadTexture("missing.png", TX_KEEP), 0);
 }
+
+// Pictures are decoded row by row straight into their buffer: each kind (odd
+// widths, interlaced, alpha, runs of one colour) gives the pixels of the
+// decoded texture converted whole, and a picture damaged after its header
+// leaves no buffer behind.
+TEST_F(GfxLoad, RowByRowLoadMatchesTheTexture) {
+    uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    struct Case {
+        int w, h;
+        bool alpha, interlace;
+    } cases[] = {{1, 1, false, false}, {13, 7, false, false}, {320, 4, false, false},
+                 {9, 9, false, true}, {7, 3, true, false}, {6, 5, true, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        std::vector<uint32_t> px;
+        while ((int)px.size() < c.w * c.h) {
+            uint32_t v = next() | (c.alpha ? 0 : 0xFF000000u);
+            for (int k = 1 + next() % 6; k > 0 && (int)px.size() < c.w * c.h; k--) px.push_back(v);
+        }
+        Png p = c.alpha ? fixture::rgba(c.w, c.h, px) : fixture::rgb(c.w, c.h, px);
+        p.interlace = c.interlace;
+        std::string name = "rows" + std::to_string(n++) + ".png";
+        ASSERT_TRUE(fixture::write_file(name.c_str(), fixture::encode(p)));
+        qxgfx_CTexture* t = qxgfx_loadtexture(name.c_str());
+        ASSERT_NE(t, nullptr);
+        int id = qxgfx_LoadGfx(name.c_str(), 1);
+        ASSERT_GE(id, 4) << name;
+        EXPECT_EQ(qxgfx_GetColorKey(id), txPixelColor(&t->m_tx, t->m_tx.data)) << name;
+        for (int y = 0; y < c.h; y++) {
+            for (int x = 0; x < c.w; x++) {
+                const unsigned char* tp = t->m_tx.data + (size_t)y * t->m_tx.pitch + x * (c.alpha ? 4 : 3);
+                uint32_t want = qxgfx_ColorToPixel(txPixelColor(&t->m_tx, tp), 16);
+                ASSERT_EQ(px16(id, x, y), want) << name << " at " << x << "," << y;
+                ASSERT_EQ(mask(id, x, y), c.alpha ? tp[3] : 128) << name << " at " << x << "," << y;
+            }
+        }
+        delete t;
+        qxgfx_ReleaseGfx(id);
+    }
+
+    std::vector<uint8_t> good = fixture::encode(fixture::rgb(64, 64, std::vector<uint32_t>(64 * 64, 0x123456)));
+    std::vector<uint8_t> cut(good.begin(), good.end() - 40);  // image data ends early
+    std::vector<uint8_t> damaged = good;
+    damaged[damaged.size() - 30] ^= 0x5A;
+    int before = qxgfx_GetNumGfx();
+    for (auto* bytes : {&cut, &damaged}) {
+        ASSERT_TRUE(fixture::write_file("late_damage.png", *bytes));
+        EXPECT_EQ(qxgfx_LoadGfx("late_damage.png", 0), 0);
+        EXPECT_EQ(qxgfx_GetNumGfx(), before);
+        EXPECT_EQ(qxgfx_GetGfxIdx("late_damage.png"), 0);
+    }
+}

@@ -2,7 +2,10 @@
 // textures and gfx buffers (mask rule, buffer back into a texture).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "gfx/qxgfx_texture.h"
 #include "gfx_env.h"
@@ -264,6 +267,67 @@ TEST(TextureToDisplay, FastPathsMatchTheReference) {
             for (int y = 0; y < h; y++)
                 for (int x = w * d[1]; x < dpitch && y * dpitch + x + 1 < (int)fast.size(); x++)
                     ASSERT_EQ(fast[(size_t)y * dpitch + x + 1], 0xA5) << "format " << f << ", row " << y;
+        }
+    }
+}
+
+// Picture rows converted one at a time against the one-pixel-at-a-time
+// reference: each format a PNG row comes in (red or blue first), every display
+// depth, widths around the four-pixel groups, source and target at every
+// alignment, and rows made of runs (the converter reuses a group's result
+// while the source repeats), which end anywhere in a group. Nothing outside
+// the row is written; a format-8 row's alpha goes to the mask.
+TEST(TextureToDisplay, RowConverterMatchesTheReference) {
+    const int kFormats[] = {TX_GREY8, TX_PAL8, TX_BGR24, TX_BGRA32};
+    const int kDepths[][2] = {{8, 1}, {15, 2}, {16, 2}, {24, 3}, {32, 4}};
+    const int kWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 13, 37, 320};
+    uint32_t seed = 777;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (uint8_t)(seed >> 16); };
+    uint32_t palette[256];
+    for (auto& c : palette) c = (uint32_t)next() << 16 | (uint32_t)next() << 8 | next();
+    for (int f : kFormats) {
+        const int tb = txBytesPerPixel(f);
+        for (int red_first = 0; red_first < 2; red_first++) {
+            if (red_first && tb < 3) continue;
+            for (auto& d : kDepths) {
+                for (int w : kWidths) {
+                    // Runs of 1 to 9 equal pixels.
+                    std::vector<uint8_t> row;
+                    while ((int)row.size() < w * tb) {
+                        uint8_t px[4] = {next(), next(), next(), next()};
+                        for (int n = 1 + next() % 9; n > 0 && (int)row.size() < w * tb; n--)
+                            row.insert(row.end(), px, px + tb);
+                    }
+                    // The reference: blue first, alpha cleared, as a texture.
+                    std::vector<uint8_t> tex(row);
+                    std::vector<uint8_t> want_mask(w, 0xEE);
+                    for (int x = 0; x < w; x++) {
+                        if (red_first) std::swap(tex[x * tb], tex[x * tb + 2]);
+                        if (f == TX_BGRA32) want_mask[x] = row[x * 4 + 3], tex[x * 4 + 3] = 0;
+                    }
+                    std::vector<uint8_t> ref((size_t)w * d[1]);
+                    txPixelsToDisplayGeneric(f, tex.data(), w * tb, palette, ref.data(), 0, w, 1, d[0], d[1]);
+                    txRowConverter c;
+                    txInitRowConverter(&c, f, red_first, palette, d[0], d[1]);
+                    for (int so = 0; so < 4; so++) {
+                        for (int dof = 0; dof < 4; dof++) {
+                            std::vector<uint8_t> src(so + row.size());
+                            memcpy(src.data() + so, row.data(), row.size());
+                            std::vector<uint8_t> dst(dof + ref.size() + 4, 0xA5);
+                            std::vector<uint8_t> mask(w + 1, 0xEE);
+                            txConvertRow(&c, src.data() + so, dst.data() + dof, mask.data(), w);
+                            std::string what = "format " + std::to_string(f) + (red_first ? " red first, " : ", ") +
+                                               std::to_string(d[0]) + " bits, width " + std::to_string(w) +
+                                               ", offsets " + std::to_string(so) + "/" + std::to_string(dof);
+                            ASSERT_TRUE(std::equal(ref.begin(), ref.end(), dst.begin() + dof)) << what;
+                            for (int i = 0; i < dof; i++) ASSERT_EQ(dst[i], 0xA5) << what;
+                            for (size_t i = dof + ref.size(); i < dst.size(); i++) ASSERT_EQ(dst[i], 0xA5) << what;
+                            ASSERT_TRUE(std::equal(want_mask.begin(), want_mask.end(), mask.begin())) << what;
+                            ASSERT_EQ(mask[w], 0xEE) << what;
+                        }
+                    }
+                }
+            }
         }
     }
 }

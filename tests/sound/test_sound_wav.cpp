@@ -50,6 +50,30 @@ TEST_F(Wav, EightBitMonoAt11025UsesEachSampleTwiceRecentred) {
     for (int i = 0; i < 22050; i++) ASSERT_EQ(b->data[i], (short)((samples[i / 2] - 128) * 256)) << i;
 }
 
+// At the mixer's own rate the samples are taken one for one: 16-bit (negative
+// ones too) and 8-bit recentred, mono and stereo, odd lengths.
+TEST_F(Wav, At22050EverySampleIsTakenAsItIs) {
+    struct Case {
+        int channels, bits, frames;
+    } cases[] = {{1, 16, 1}, {1, 16, 1001}, {2, 16, 777}, {1, 8, 333}, {2, 8, 5}};
+    int n = 0;
+    for (const Case& c : cases) {
+        std::vector<int> samples;
+        for (int i = 0; i < c.frames * c.channels; i++)
+            samples.push_back(c.bits == 16 ? (i * 7919) % 65536 - 32768 : (i * 37) % 256);
+        std::string name = "r22_" + std::to_string(n++) + ".wav";
+        write_file(name, wav(c.channels, 22050, c.bits, samples));
+        int id = qxsound_LoadSnd(name.c_str(), 0);
+        ASSERT_GT(id, 0) << name;
+        s_soundbuffer* b = buffer_of(id);
+        ASSERT_EQ(b->channels, c.channels) << name;
+        ASSERT_EQ(b->length, c.frames) << name;
+        for (int i = 0; i < c.frames * c.channels; i++)
+            ASSERT_EQ(b->data[i], c.bits == 16 ? (short)samples[i] : (short)((samples[i] - 128) * 256))
+                << name << " sample " << i;
+    }
+}
+
 TEST_F(Wav, CuePointIsWhereTheLoopStartsAgain) {
     // 100 frames at 11025 Hz with a cue at frame 30: 200 frames, loop from 60.
     std::vector<int> samples;
