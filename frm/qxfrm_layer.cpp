@@ -254,8 +254,8 @@ void CLayer::PositionOnParent(float& x, float& y) const {
     y += m_parent->m_pos.y;
 }
 
-bool CLayer::PlainArea(int dest, int dx, int dy, long long w, long long h, _RECT& area) const {
-    if (dest != 0 || !m_visible || m_clip || m_blitflags != 0) return false;
+bool CLayer::PlainArea(int dest, int dx, int dy, long long w, long long h, _RECT& area, int also_plain) const {
+    if (dest != 0 || !m_visible || m_clip || (m_blitflags & ~also_plain) != 0) return false;
     if (m_viewangle != 0 || m_scale.x != 1 || m_scale.y != 1) return false;
     if (num_static_gfx <= 0 || !st_static_gfx[0].surface) return false;
     // The frame every draw into the display is clipped to takes in all of
@@ -272,9 +272,9 @@ bool CLayer::PlainArea(int dest, int dx, int dy, long long w, long long h, _RECT
     return true;
 }
 
-bool CLayer::PlainOverDisplay(int dest, int dx, int dy, long long w, long long h) const {
+bool CLayer::PlainOverDisplay(int dest, int dx, int dy, long long w, long long h, int also_plain) const {
     _RECT a;
-    if (!PlainArea(dest, dx, dy, w, h, a)) return false;
+    if (!PlainArea(dest, dx, dy, w, h, a, also_plain)) return false;
     const drv_sGfx* s = st_static_gfx[0].surface;
     return a.left == 0 && a.top == 0 && a.right == s->width && a.bottom == s->height;
 }

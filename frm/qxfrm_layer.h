@@ -45,10 +45,12 @@ public:
     // The shared part of CoversFrame: drawn into the display (dest 0) as it
     // is (visible, no blit flag, turn, scale or clip), a w x h area at the
     // layer's drawing position moved by (dx, dy) takes in all its pixels.
-    bool PlainOverDisplay(int dest, int dx, int dy, long long w, long long h) const;
+    // Blit flags in also_plain count as plain (the caller knows that with
+    // them the draw's pixels do not depend on what lies under it).
+    bool PlainOverDisplay(int dest, int dx, int dy, long long w, long long h, int also_plain = 0) const;
     // The same draw's area on the display's pixels (cut to them), when it is
     // plain and every draw into the display may reach all of its pixels.
-    bool PlainArea(int dest, int dx, int dy, long long w, long long h, _RECT& area) const;
+    bool PlainArea(int dest, int dx, int dy, long long w, long long h, _RECT& area, int also_plain = 0) const;
     // The layer's drawing position: its own, turned by the parent's view
     // angle and moved by the parent's position when it has a parent.
     void PositionOnParent(float& x, float& y) const;

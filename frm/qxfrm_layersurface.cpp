@@ -24,7 +24,13 @@ void CLayerSurface::Draw(int dest) {
 }
 
 bool CLayerSurface::CoversFrame(int dest) const {
-    return PlainOverDisplay(dest, 0, 0, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top);
+    const int w = m_rect.right - m_rect.left, h = m_rect.bottom - m_rect.top;
+    // Blended at full strength (weight 255 of 256), black leaves 0 in every
+    // channel of 8 bits or fewer whatever lay under it: the blend's step
+    // toward black, rounded down, is the whole channel. A dark screen over a
+    // scene (the GAME OVER panel) is then as opaque as a plain fill.
+    const bool opaque_black = m_blitflags == BLIT_FXBLEND && (m_color & 0xFFFFFF) == 0 && m_blitfx.fixalpha >= 1.0f;
+    return PlainOverDisplay(dest, 0, 0, w, h, opaque_black ? BLIT_FXBLEND : 0);
 }
 
 int CLayerSurface::ParseMsg(const char* key) {

@@ -16,8 +16,9 @@ public:
     void Action(float dt) override;
     void Draw(int dest) override;
     bool OnlyPaints() const override { return typeid(*this) == typeid(CLayerSurface); }
-    // A plain fill (no blit flag, effect, turn, scale or clip) whose rectangle
-    // takes in the whole of the display's buffer.
+    // A fill whose rectangle takes in the whole of the display's buffer and
+    // whose pixels do not depend on what lies under it: a plain fill (no blit
+    // flag, effect, turn, scale or clip), or black blended at full strength.
     bool CoversFrame(int dest) const override;
     int ParseMsg(const char* key) override;
 

@@ -48,7 +48,8 @@ TEST_F(PictureTest, OnlyAPlainFillOfTheWholeDisplayCoversIt) {
         {"color=0x123456", true},
         {"xypos=-5:-7;xysize=330:250", true},
         {"visible=false", false},
-        {"blitflag=BLIT_FXBLEND;blitfx.fixalpha=1", false},
+        {"blitflag=BLIT_FXBLEND;blitfx.fixalpha=1", true},  // black at full strength: opaque
+        {"color=0x123456;blitflag=BLIT_FXBLEND;blitfx.fixalpha=1", false},
         {"blitflag=BLIT_FXADD", false},
         {"xypos=1:0", false},
         {"xypos=0:1", false},
@@ -123,6 +124,40 @@ TEST_F(PictureTest, LayersUnderACoverLeaveTheFrameAsItWas) {
     draw(BLUE);
     EXPECT_NE(screen(0, 0), c16(GREEN));
     EXPECT_NE(screen(0, 0), screen(100, 50));  // red under the left corner, blue elsewhere
+}
+
+// Black blended at full strength leaves black whatever lies under it, so it
+// covers like a plain fill; weaker, in another colour or another effect, it
+// does not. Either way the frame is the one every layer drawn would give.
+TEST_F(PictureTest, BlackBlendedAtFullStrengthCovers) {
+    send("layer.create under class=image z=0");
+    send("layer.under {gfx=" + solid("u.png", 200, 200, RED) + ";visible=true;");
+    send("layer.create over class=image z=9");
+    send("layer.over {gfx=" + solid("o.png", 10, 10, WHITE) + ";xypos=100:100;visible=true;");
+    struct Case {
+        std::string keys;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"color=0x000000;blitflag=BLIT_FXBLEND;blitfx.fixalpha=1", true},
+        {"color=0x000000;blitflag=BLIT_FXBLEND;blitfx.fixalpha=0.99", false},
+        {"color=0x010000;blitflag=BLIT_FXBLEND;blitfx.fixalpha=1", false},
+        {"color=0x000000;blitflag=BLIT_FXSUB;blitfx.fixalpha=1", false},
+        {"color=0x000000;blitflag=BLIT_FXBLEND;blitfx.fixalpha=1;xysize=320:239", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        send("layer.create cover class=surface z=5");
+        send("layer.cover {visible=true;" + c.keys + ";");
+        EXPECT_EQ(state->factory.CoveringLayer(0) != nullptr, c.covers);
+        draw(BLUE);
+        EXPECT_EQ(screen(105, 105), c16(WHITE));
+        if (c.covers) {
+            EXPECT_EQ(screen(0, 0), BLACK);  // over the picture
+            EXPECT_EQ(screen(319, 239), BLACK);  // over the clear
+        }
+        send("layer.delete cover");
+    }
 }
 
 class BackgroundTest : public PictureTest {
