@@ -104,27 +104,37 @@ struct KeySpans {
 };
 constexpr long kSpanArea = 64;
 
-// Counts (run null) or records the runs of non-key pixels of every row.
-long find_runs(const drv_sGfx* g, uint32_t key, int* row, uint16_t (*run)[2]) {
+// Records the runs of non-key pixels of every row (room for cap runs); gives
+// their number, or -1 as soon as there are more than cap (a picture too dense
+// for runs is not read to its end). Key pixels go by whole words where a row
+// allows, a picture that is nearly all key mostly eight pixels a step.
+long find_runs(const drv_sGfx* g, uint32_t key, int* row, uint16_t (*run)[2], long cap) {
+    const uint32_t pair = key | key << 16;
+    const int w = g->width;
     long n = 0;
     for (int j = 0; j < g->height; ++j) {
         const u16a* p = (const u16a*)(g->pixels + (size_t)j * g->pitch);
-        if (row) row[j] = (int)n;
-        for (int i = 0; i < g->width;) {
+        row[j] = (int)n;
+        for (int i = 0; i < w;) {
             if (p[i] == key) {
                 ++i;
+                if (!((uintptr_t)(p + i) & 3)) {
+                    const u32a* q = (const u32a*)(p + i);
+                    for (; i + 8 <= w && q[0] == pair && q[1] == pair && q[2] == pair && q[3] == pair; i += 8)
+                        q += 4;
+                    for (; i + 2 <= w && *q == pair; i += 2) ++q;
+                }
                 continue;
             }
             const int a = i;
-            while (i < g->width && p[i] != key) ++i;
-            if (run) {
-                run[n][0] = (uint16_t)a;
-                run[n][1] = (uint16_t)(i - a);
-            }
+            while (i < w && p[i] != key) ++i;
+            if (n == cap) return -1;
+            run[n][0] = (uint16_t)a;
+            run[n][1] = (uint16_t)(i - a);
             ++n;
         }
     }
-    if (row) row[g->height] = (int)n;
+    row[g->height] = (int)n;
     return n;
 }
 
@@ -135,23 +145,25 @@ const KeySpans* key_spans(drv_sGfx* src, uint32_t key) {
     if (ks && ks->writes == src->writes && ks->key == key && ks->pixels == src->pixels &&
         ks->width == src->width && ks->height == src->height && ks->pitch == src->pitch) {
         if (ks->sparse) return ks;
-        if (ks->seen) return nullptr;  // counted: not worth it
+        if (ks->seen) return nullptr;  // scanned: not worth it
         ks->seen = true;
-        const long n = find_runs(src, key, nullptr, nullptr);
-        if (n * kSpanArea > (long)src->width * src->height) return nullptr;
+        const long cap = (long)src->width * src->height / kSpanArea;
         const size_t rows = sizeof(int) * (src->height + 1);
-        KeySpans* made = (KeySpans*)malloc(sizeof(KeySpans) + rows + sizeof(uint16_t[2]) * n);
+        KeySpans* made = (KeySpans*)malloc(sizeof(KeySpans) + rows + sizeof(uint16_t[2]) * cap);
         if (!made) return nullptr;
         *made = *ks;
         made->row = (int*)(made + 1);
         made->run = (uint16_t(*)[2])((uint8_t*)made->row + rows);
-        find_runs(src, key, made->row, made->run);
+        if (find_runs(src, key, made->row, made->run, cap) < 0) {
+            free(made);
+            return nullptr;
+        }
         made->sparse = true;
         free(ks);
         src->keyspans = made;
         return made;
     }
-    // A first keyed copy at this write count: only remembered.
+// A first keyed copy at this write count: only remembered.
     if (!ks) {
         ks = (KeySpans*)malloc(sizeof(KeySpans));
         if (!ks) return nullptr;
@@ -416,6 +428,21 @@ QX_SIMPLE_MEMBERS(32)
 
 // ---------------------------------------------------------------------------
 // Entry points.
+
+void drv_blit_PrepareKeyed(void* g) {
+    drv_sGfx* s = (drv_sGfx*)g;
+    if (!s || !s->pixels || !s->colorkey_enabled) return;
+    uint32_t key;
+    if (depth() == 16)  // the member a copy picks
+        key = Px<16>::conv(s->colorkey) & Px<16>::keymask;
+    else if (depth() == 15)
+        key = Px<15>::conv(s->colorkey) & Px<15>::keymask;
+    else
+        return;
+    // As at a first and a second keyed copy with no write in between.
+    key_spans(s, key);
+    key_spans(s, key);
+}
 
 #define QX_PICK(name, ...)                                       \
     switch (depth()) {                                           \

@@ -37,6 +37,10 @@ int drv_blit_StretchMask(void* dst, _RECT* d, void* src, _RECT* s, _RECT* cut, f
 int drv_blit_BLITFast(void* dst, void* src);
 // Fills r (null: the whole buffer) with a colour.
 int drv_blit_Clear(void* dst, uint32_t colour, _RECT* r);
+// A picture about to be copied with its colour key many times as it is (one
+// just loaded and keyed): what its keyed copies keep is made now, not at the
+// second of them (a state's loading pays for it instead of a frame).
+void drv_blit_PrepareKeyed(void* g);
 
 // Rotation into new driver buffers (free with drv_gfx_DeleteGfx). The corners
 // outside the turned picture get mask 0 and, when fill_key is set and the

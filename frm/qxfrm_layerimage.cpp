@@ -34,12 +34,15 @@ void qxfrm_picture::ClampPos(float& x, float& y) {
 
 void qxfrm_picture::ApplyColorKey(int gfx, bool ckenable, bool haskey, uint32_t colorkey) {
     if (gfx <= 0) return;
-    if (!ckenable)
+    if (!ckenable) {
         qxgfx_DisableColorKey(gfx);
-    else if (haskey)
+        return;
+    }
+    if (haskey)
         qxgfx_SetColorKey(gfx, colorkey);
     else
         qxgfx_SetColorKeyFromTOPLEFTpixel(gfx);
+    qxgfx_PrepareKeyedCopies(gfx);
 }
 
 int qxfrm_picture::ParseColorKey(const char* key, int gfx, bool& ckenable, bool& haskey, uint32_t& colorkey) {
@@ -54,7 +57,10 @@ int qxfrm_picture::ParseColorKey(const char* key, int gfx, bool& ckenable, bool&
         colorkey = c;
         haskey = true;
         ckenable = true;
-        if (gfx) qxgfx_SetColorKey(gfx, colorkey);
+        if (gfx) {
+            qxgfx_SetColorKey(gfx, colorkey);
+            qxgfx_PrepareKeyedCopies(gfx);
+        }
         return 1;
     }
     return 0;

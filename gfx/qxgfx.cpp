@@ -402,6 +402,10 @@ void qxgfx_SetColorKey(int id, uint32_t color) {
     }
 }
 
+void qxgfx_PrepareKeyedCopies(int id) {
+    if (valid_id(id) && st_static_gfx[id].surface) drv_blit_PrepareKeyed(st_static_gfx[id].surface);
+}
+
 void qxgfx_EnableColorKey(int id) {
     if (!valid_id(id)) return;
     st_static_gfx[id].colorkey_enabled = 1;

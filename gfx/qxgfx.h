@@ -212,6 +212,9 @@ void qxgfx_GetBoundingRect(int id, _RECT& r);
 int qxgfx_SetFrameCount(int id, int mode, int n);
 int qxgfx_GetFrameCount(int id);
 void qxgfx_SetColorKey(int id, uint32_t color);
+// A picture that will be copied keyed as it is, many times (a layer's loaded
+// picture): the keyed copies' preparation is done now, while a state loads.
+void qxgfx_PrepareKeyedCopies(int id);
 void qxgfx_EnableColorKey(int id);
 void qxgfx_DisableColorKey(int id);
 bool qxgfx_IsColorkeyEnabled(int id);

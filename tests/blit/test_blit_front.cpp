@@ -44,6 +44,19 @@ protected:
     static bool back_equals(const uint16_t* copy) {
         return memcmp(copy, st_static_gfx[0].surface->pixels, 320 * 240 * 2) == 0;
     }
+    // A copy of the whole of pic at (x, y) with its own flags (its colour
+    // key) over a cleared display equals the generic reference's.
+    static bool copy_as_reference(int pic, int x, int y) {
+        std::vector<uint16_t> got(320 * 240);
+        qxgfx_ClearScreen(0x123456, nullptr);
+        if (qxgfx_BLIT(0, pic, x, y, nullptr, 0, nullptr) != 0) return false;
+        memcpy(got.data(), st_static_gfx[0].surface->pixels, got.size() * 2);
+        qxgfx_ClearScreen(0x123456, nullptr);
+        drv_sGfx* s = st_static_gfx[pic].surface;
+        _RECT all{0, 0, s->width, s->height};
+        if (drv_blitref_BLIT(st_static_gfx[0].surface, s, x, y, &all, 0, nullptr) != 0) return false;
+        return back_equals(got.data());
+    }
 };
 
 }  // namespace
@@ -393,6 +406,38 @@ TEST_F(BlitFrontDeath, InvalidIdsAndFreedSourcesEndTheProgram) {
 // of opaque pixels from its second keyed copy on. Every way of writing to it
 // (a blit into it, a line, a fill, the pixel pointer) and a new key make the
 // next copies see the new pixels: each copy is held to the reference blitter.
+// Runs made while a picture loads (qxgfx_PrepareKeyedCopies): rows of odd and
+// even widths with opaque runs of 1 to 9 pixels at any place and parity, so
+// that the scan's word steps start and stop everywhere; and a picture too
+// dense for runs, which the pair loop keeps copying.
+TEST_F(BlitFront, KeyedPicturePreparedAtLoadCopiesAsTheReference) {
+    for (int w : {1, 2, 7, 8, 9, 61, 64, 199}) {
+        for (bool dense : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "width " << w << (dense ? ", dense" : ""));
+            const int h = 40;
+            int pic = qxgfx_CreateGfx(w, h, nullptr);
+            ASSERT_GT(pic, 4);
+            unsigned seed = (unsigned)w * 7919u;
+            auto next = [&seed](int n) {
+                seed = seed * 1103515245u + 12345u;
+                return (int)((seed >> 16) % (unsigned)n);
+            };
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) px(pic, x, y) = dense && x % 2 ? 0x0123 : 0xF81F;
+                if (dense || y % 3) continue;
+                for (int r = 0; r < 2; ++r) {  // two runs at any place and parity
+                    const int a = next(w), n = 1 + next(9);
+                    for (int x = a; x < a + n && x < w; ++x) px(pic, x, y) = (uint16_t)(1 + x + y * 3);
+                }
+            }
+            qxgfx_SetColorKey(pic, 0xFF00FF);
+            qxgfx_PrepareKeyedCopies(pic);
+            for (int k = 0; k < 2; ++k) EXPECT_TRUE(copy_as_reference(pic, 3 + k, 5)) << "copy " << k;
+            qxgfx_DeleteGfx(pic);
+        }
+    }
+}
+
 TEST_F(BlitFront, SparseKeyedPictureFollowsEveryWrite) {
     const int w = 200, h = 60;
     int pic = qxgfx_CreateGfx(w, h, nullptr);
@@ -404,15 +449,8 @@ TEST_F(BlitFront, SparseKeyedPictureFollowsEveryWrite) {
     int other = picture(16, 16);
     std::vector<uint16_t> got(320 * 240);
     auto check = [&](const char* what) {
-        for (int k = 0; k < 3; ++k) {  // the first copy, the one that makes the runs, one that uses them
-            qxgfx_ClearScreen(0x123456, nullptr);
-            ASSERT_EQ(qxgfx_BLIT(0, pic, 7 + k, 5, nullptr, 0, nullptr), 0);
-            memcpy(got.data(), st_static_gfx[0].surface->pixels, got.size() * 2);
-            qxgfx_ClearScreen(0x123456, nullptr);
-            _RECT all{0, 0, w, h};
-            ASSERT_EQ(drv_blitref_BLIT(st_static_gfx[0].surface, st_static_gfx[pic].surface, 7 + k, 5, &all, 0, nullptr), 0);
-            EXPECT_TRUE(back_equals(got.data())) << what << ", copy " << k;
-        }
+        // the first copy, the one that makes the runs, one that uses them
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(copy_as_reference(pic, 7 + k, 5)) << what << ", copy " << k;
         // A part of it, clipped at the left edge of the display.
         qxgfx_ClearScreen(0, nullptr);
         _RECT part{10, 3, 150, 50};
