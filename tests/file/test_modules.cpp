@@ -34,12 +34,18 @@ TEST(ArchiveKey, HasTheRequiredForm) {
     EXPECT_EQ(high, 7);
 }
 
+// A decoder with the given key pushed on top of a test chain.
+static CDecoderModule* push_decoder(Chain& c, const char* key) {
+    CDecoderModule* d = new CDecoderModule();
+    d->SetMagic(key);
+    c.head.push(d, STREAM_PUSH_TOP);
+    return d;
+}
+
 TEST(Decoder, BytePMeetsKeyBytePModLength) {
     std::vector<uint8_t> plain = Counting(5000);
     Chain c(Scrambled(plain));
-    CDecoderModule* d = new CDecoderModule();
-    d->SetMagic(qxfile_archive_key);
-    c.head.push(d, STREAM_PUSH_TOP);
+    CDecoderModule* d = push_decoder(c, qxfile_archive_key);
 
     // Byte 100 is combined with key byte 100 mod 58 = 42.
     std::vector<uint8_t> raw = c.dev->m_data;
@@ -78,9 +84,7 @@ TEST(Decoder, BytePMeetsKeyBytePModLength) {
 TEST(Decoder, EveryAlignmentAndLength) {
     std::vector<uint8_t> plain = Counting(20000);
     Chain c(Scrambled(plain));
-    CDecoderModule* d = new CDecoderModule();
-    d->SetMagic(qxfile_archive_key);
-    c.head.push(d, STREAM_PUSH_TOP);
+    push_decoder(c, qxfile_archive_key);
     const int kLengths[] = {1, 2, 3, 4, 5, 7, 15, 16, 17, 63, 4096, 4100, 9001};
     std::vector<uint8_t> store(9001 + 8);
     for (int at : {0, 1, 2, 3, 57, 58, 59, 1000}) {
@@ -100,9 +104,7 @@ TEST(Decoder, EveryAlignmentAndLength) {
 
 TEST(Decoder, CommandsAndClone) {
     Chain c(Counting(100));
-    CDecoderModule* d = new CDecoderModule();
-    d->SetMagic("ab");
-    c.head.push(d, STREAM_PUSH_TOP);
+    CDecoderModule* d = push_decoder(c, "ab");
     uint8_t b[4];
     c.head.read(b, 3);
     CDecoderModule* k = (CDecoderModule*)d->Clone();
