@@ -52,6 +52,24 @@ QX_INLINE void keyed_pair16(u32a* d, uint32_t two, uint32_t key2) {
     }
 }
 
+// Rows of a keyed 16-bit copy narrower than this (a glyph's) go pixel by
+// pixel: the pair loop's set-up costs more than such a row.
+constexpr int kNarrowKeyed = 16;
+
+// Two pixels a step, both loaded before either is tested (a loaded halfword
+// used by the next instruction waits on the ARM9).
+QX_INLINE void keyed_narrow16(uint8_t* drow, const uint8_t* srow, int w, uint32_t key) {
+    const u16a* s = (const u16a*)srow;
+    u16a* d = (u16a*)drow;
+    int i = 0;
+    for (; i + 2 <= w; i += 2) {
+        const uint32_t a = s[i], b = s[i + 1];
+        if (a != key) d[i] = (uint16_t)a;
+        if (b != key) d[i + 1] = (uint16_t)b;
+    }
+    if (i < w && s[i] != key) d[i] = s[i];
+}
+
 // One row of a keyed 16-bit copy, pairs of pixels where source and
 // destination are equally aligned. Sprites and parallax layers are mostly
 // runs of either kind; a parallax layer is nearly all key, so a fully
@@ -83,6 +101,35 @@ QX_INLINE void keyed_row16(uint8_t* drow, const uint8_t* srow, int w, uint32_t k
     }
     for (; i < w; ++i)
         if (s[i] != key) d[i] = s[i];
+}
+
+// Rows of a few words (a stone's 32 pixels, a run of a keyed picture) are
+// copied in place in the portable build: on the ARM9 a call into memcpy costs
+// as much as so short a copy. Four words a step, which the ARM compilers load
+// and store as multiples. Where SSE2 is there, memcpy does it faster.
+constexpr size_t kShortCopy = 128;
+
+QX_INLINE void copy_short(uint8_t* d, const uint8_t* s, size_t bytes) {
+    // Halfwords and words at their own alignment only (8- and 24-bit rows
+    // may start at any byte).
+    if (QX_BLIT_VECTOR || bytes > kShortCopy || (((uintptr_t)d ^ (uintptr_t)s) & 3) != 0 ||
+        ((uintptr_t)d & 1) != 0 || (bytes & 1) != 0) {
+        memcpy(d, s, bytes);
+        return;
+    }
+    if (((uintptr_t)d & 2) && bytes >= 2) {
+        *(u16a*)d = *(const u16a*)s;
+        d += 2, s += 2, bytes -= 2;
+    }
+    u32a* dw = (u32a*)d;
+    const u32a* sw = (const u32a*)s;
+    size_t words = bytes >> 2;
+    for (; words >= 4; words -= 4, dw += 4, sw += 4) {
+        const uint32_t a = sw[0], b = sw[1], c = sw[2], e = sw[3];
+        dw[0] = a, dw[1] = b, dw[2] = c, dw[3] = e;
+    }
+    for (; words > 0; --words) *dw++ = *sw++;
+    if (bytes & 2) *(u16a*)dw = *(const u16a*)sw;
 }
 
 // The runs of a 16-bit picture's pixels other than its key, row by row, for
@@ -187,7 +234,7 @@ void copy_runs16(const KeySpans& ks, uint8_t* drow, int dp, const uint8_t* srow,
             int a = ks.run[k][0], b = a + ks.run[k][1];
             if (a < r.left) a = r.left;
             if (b > r.right) b = r.right;
-            if (a < b) memcpy(drow + 2 * (a - r.left), srow + 2 * (a - r.left), 2 * (size_t)(b - a));
+            if (a < b) copy_short(drow + 2 * (a - r.left), srow + 2 * (a - r.left), 2 * (size_t)(b - a));
         }
     }
 }
@@ -207,6 +254,8 @@ int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int 
     case BLIT_COPY:
         if (rowbytes == (size_t)dp && dp == sp) {
             memmove(drow, srow, rowbytes * h);  // whole rows: one block
+        } else if (rowbytes <= kShortCopy && dst->pixels != src->pixels) {
+            for (int j = 0; j < h; ++j, drow += dp, srow += sp) copy_short(drow, srow, rowbytes);
         } else {
             for (int j = 0; j < h; ++j, drow += dp, srow += sp) memmove(drow, srow, rowbytes);
         }
@@ -220,7 +269,11 @@ int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int 
             }
         }
         if constexpr (P::bytes == 2 && !QX_BLIT_VECTOR) {
-            for (int j = 0; j < h; ++j, drow += dp, srow += sp) keyed_row16(drow, srow, w, key);
+            if (w < kNarrowKeyed) {
+                for (int j = 0; j < h; ++j, drow += dp, srow += sp) keyed_narrow16(drow, srow, w, key);
+            } else {
+                for (int j = 0; j < h; ++j, drow += dp, srow += sp) keyed_row16(drow, srow, w, key);
+            }
             return 0;
         }
         rows<P>(drow, dp, srow, sp, w, h, [&](uint8_t* d, const uint8_t* s, int i) {

@@ -163,11 +163,22 @@ struct TextWalk {
         tab = 0;
     }
 
+    // Text at its font's own width and spacing (nearly all of it) advances
+    // by the glyph's width: the float product below gives the same for every
+    // width a float holds exactly, without the console's software floats.
+    bool unit = false;
+    static bool exact(int v) { return v > -(1 << 24) && v < (1 << 24); }
+
     int glyph_advance(const _RECT& g) const {
-        return to_int((float)(g.right - g.left) * font->xscale * qxgfx_text_xspacing);
+        const int w = g.right - g.left;
+        if (unit && exact(w)) return w;
+        return to_int((float)w * font->xscale * qxgfx_text_xspacing);
     }
 
-    int blank_advance() const { return to_int(qxgfx_text_xspacing * ((float)font->width * font->xscale)); }
+    int blank_advance() const {
+        if (unit && exact(font->width)) return font->width;
+        return to_int(qxgfx_text_xspacing * ((float)font->width * font->xscale));
+    }
 
     void blit(const _RECT& g) {
         if (!draw || font->gfx <= 0) return;
@@ -260,6 +271,7 @@ TextWalk start_walk(int dst, int flags, qxgfx_sBLITFX* fx, bool draw) {
     w.draw = draw;
     w.x0 = w.x = qxgfx_text_xpos;
     w.y0 = w.y = qxgfx_text_ypos;
+    w.unit = w.font->xscale == 1.0f && qxgfx_text_xspacing == 1.0f;
     if (draw && w.font->gfx > 0 && w.font->gfx < num_static_gfx) {
         w.pic_w = st_static_gfx[w.font->gfx].width;
         w.pic_h = st_static_gfx[w.font->gfx].height;

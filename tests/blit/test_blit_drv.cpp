@@ -157,22 +157,31 @@ TEST(BlitDrv, PipelineMatchesReferenceInEveryDepth) {
     }
 }
 
-// Keyed copies against the reference at every pairing of source and
-// destination alignment (the 16-bit loop moves aligned pairs of pixels) and
-// at widths from one pixel up, in every depth.
-TEST(BlitDrv, KeyedCopiesMatchReferenceAtEveryAlignment) {
+// Plain and keyed copies against the reference at every pairing of source
+// and destination alignment (the 16-bit loops move aligned pairs of pixels,
+// short rows are copied a word at a time) and at widths from one pixel up to
+// past the narrow keyed rows and the short copies, in every depth.
+TEST(BlitDrv, CopiesMatchReferenceAtEveryAlignmentAndWidth) {
+    const int widths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 31, 32, 33, 63, 64, 65, 70};
     for (int bits : kDepths) {
         DepthScope depth(bits);
-        for (int sx = 0; sx < 2; ++sx)
-            for (int dx = 0; dx < 2; ++dx)
-                for (int w = 1; w <= 13; ++w) {
-                    Scene s(bits * 5 + sx * 3 + dx + w * 17);
-                    s.src.g->colorkey_enabled = s.src_ref.g->colorkey_enabled = 1;
-                    _RECT r = {1 + sx, 2, 1 + sx + w, 11};
-                    EXPECT_EQ(drv_blit_BLIT(s.dst.g, s.src.g, 3 + dx, 1, &r, 0, nullptr), 0);
-                    drv_blitref_BLIT(s.dst_ref.g, s.src_ref.g, 3 + dx, 1, &r, 0, nullptr);
-                    s.expect_same(label(bits, BLIT_SRC_CKEY, sx, dx).c_str());
-                }
+        for (int key_on = 0; key_on < 2; ++key_on)
+            for (int sx = 0; sx < 4; ++sx)
+                for (int dx = 0; dx < 4; ++dx)
+                    for (int w : widths) {
+                        Buf src(80, 12), dst(84, 16), src_ref(80, 12), dst_ref(84, 16);
+                        src.noise(bits * 5 + sx * 3 + dx + w * 17, kSrcKey);
+                        dst.noise(bits + w, kDstKey);
+                        src_ref.copy_from(src);
+                        dst_ref.copy_from(dst);
+                        src.g->colorkey_enabled = src_ref.g->colorkey_enabled = key_on;
+                        _RECT r = {1 + sx, 2, 1 + sx + w, 11};
+                        EXPECT_EQ(drv_blit_BLIT(dst.g, src.g, 3 + dx, 1, &r, 0, nullptr), 0);
+                        drv_blitref_BLIT(dst_ref.g, src_ref.g, 3 + dx, 1, &r, 0, nullptr);
+                        EXPECT_TRUE(same_pixels(dst, dst_ref))
+                            << label(bits, key_on ? BLIT_SRC_CKEY : BLIT_COPY, 1 + sx, 3 + dx) << " width " << w
+                            << " first diff " << first_diff(dst, dst_ref);
+                    }
     }
 }
 
