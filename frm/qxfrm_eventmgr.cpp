@@ -207,10 +207,15 @@ void CEventMgr::Action(float dt) {
             // last message of every fade carries that value exactly even when
             // the frames do not add up to the period.
             if (e->countdown <= 0) e->fadevalue = e->fadeto;
-            int len = snprintf(nullptr, 0, "%s=%f", e->message, e->fadevalue);
+            // Formatted once: a float through printf is dear on the console.
+            char small[256];
+            int len = snprintf(small, sizeof small, "%s=%f", e->message, e->fadevalue);
             if (len >= 0) {
                 char* text = (char*)malloc((size_t)len + 1);
-                if (text) snprintf(text, (size_t)len + 1, "%s=%f", e->message, e->fadevalue);
+                if (text && (size_t)len < sizeof small)
+                    memcpy(text, small, (size_t)len + 1);
+                else if (text)
+                    snprintf(text, (size_t)len + 1, "%s=%f", e->message, e->fadevalue);
                 collect(text, e->from);
             }
         }

@@ -13,7 +13,23 @@
 
 namespace {
 const int TEXT_BUF = 256;
+
+// The decimal digits of v (never negative), with leading zeros up to width:
+// what "%0*d" prints, without the console's printf machinery every frame.
+void format_digits(char (&out)[CLayerFloatingNumber::DIGITS_MAX + 1], int v, int width) {
+    char rev[16];
+    int n = 0;
+    unsigned u = (unsigned)v;
+    do {
+        rev[n++] = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    int k = 0;
+    for (int pad = width - n; pad > 0; --pad) out[k++] = '0';
+    while (n > 0) out[k++] = rev[--n];
+    out[k] = 0;
 }
+}  // namespace
 
 CLayerFloatingNumber::~CLayerFloatingNumber() { free(m_source); }
 
@@ -75,10 +91,7 @@ void CLayerFloatingNumber::Draw(int dest) {
     ReadSource();
     char digits[DIGITS_MAX + 1];
     int width = m_digits < 0 ? 0 : (m_digits > DIGITS_MAX ? DIGITS_MAX : m_digits);
-    if (m_numbermode & 1)
-        snprintf(digits, sizeof digits, "%0*d", width, m_value);
-    else
-        snprintf(digits, sizeof digits, "%d", m_value);
+    format_digits(digits, m_value, m_numbermode & 1 ? width : 0);
 
     const qx3d::CVec2<float> pos = m_pos;
     for (const char* d = digits; *d; d++) {

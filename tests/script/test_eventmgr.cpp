@@ -102,6 +102,19 @@ TEST_F(EventMgrTest, FadeRisesToExactlyTheEndValueThenStops) {
     }
 }
 
+// A message with its value longer than the usual text (the longest message
+// the event keeps, a value of 40 digits) comes whole.
+TEST_F(EventMgrTest, FadeOfALongMessageComesWhole) {
+    const std::string name(255, 'm');
+    send(("eventmgr.add wait=0 time=1 fade=0:1e30 msg=" + name).c_str());
+    const std::vector<std::string> got = values(run(4, 0.5f));
+    ASSERT_FALSE(got.empty());
+    char end[64];
+    snprintf(end, sizeof end, "=%f", 1e30f);
+    EXPECT_EQ(name + end, got.back());
+    EXPECT_GT(got.back().size(), 256u);
+}
+
 TEST_F(EventMgrTest, FadeRepeatsAndToggles) {
     send("eventmgr.add wait=0.5 time=1 repeat=2 fade=0:1 msg=k");
     std::vector<std::string> twice = {"k=0.500000", "k=1.000000", "k=0.500000", "k=1.000000"};

@@ -373,12 +373,14 @@ TEST_F(FloatingNumber, ModesDigitsAndNegativeValues) {
         {"layer.n {number=-5;mode=FILL;size=4;}", "0000"},
         {"layer.n {number=-5;mode=0;}", "0"},
         {"layer.n {number=1234567;mode=1;size=3;}", "1234567"},
+        {"layer.n {number=0;mode=0;size=4;}", "0"},
+        {"layer.n {number=2147483647;mode=FILL;size=12;}", "002147483647"},
         {"layer.n.number=90", "00000090"},  // FILL and 8 digits by default
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         make(c.keys);
-        EXPECT_EQ(shown(), c.want);
+        EXPECT_EQ(shown(12), c.want);
         send("layer.delete n");
     }
 }
