@@ -262,19 +262,27 @@ int blit_simple(drv_sGfx* dst, drv_sGfx* src, int x, int y, const _RECT& r, int 
         return 0;
     case BLIT_SRC_CKEY: {
         const uint32_t key = P::conv(src->colorkey) & P::keymask;
+        // A buffer copied onto itself goes pixel by pixel in order, as the
+        // reference does: the runs and the two-pixel loops read ahead of what
+        // they have written, which a shifted copy of itself reads back.
+        const bool self = dst->pixels == src->pixels;
         if constexpr (P::bytes == 2) {
-            if (const KeySpans* ks = key_spans(src, key)) {
-                copy_runs16(*ks, drow, dp, srow, sp, r);
-                return 0;
+            if (!self) {
+                if (const KeySpans* ks = key_spans(src, key)) {
+                    copy_runs16(*ks, drow, dp, srow, sp, r);
+                    return 0;
+                }
             }
         }
         if constexpr (P::bytes == 2 && !QX_BLIT_VECTOR) {
-            if (w < kNarrowKeyed) {
-                for (int j = 0; j < h; ++j, drow += dp, srow += sp) keyed_narrow16(drow, srow, w, key);
-            } else {
-                for (int j = 0; j < h; ++j, drow += dp, srow += sp) keyed_row16(drow, srow, w, key);
+            if (!self) {
+                if (w < kNarrowKeyed) {
+                    for (int j = 0; j < h; ++j, drow += dp, srow += sp) keyed_narrow16(drow, srow, w, key);
+                } else {
+                    for (int j = 0; j < h; ++j, drow += dp, srow += sp) keyed_row16(drow, srow, w, key);
+                }
+                return 0;
             }
-            return 0;
         }
         rows<P>(drow, dp, srow, sp, w, h, [&](uint8_t* d, const uint8_t* s, int i) {
             uint32_t v = P::get(s, i);

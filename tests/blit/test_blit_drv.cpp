@@ -185,6 +185,28 @@ TEST(BlitDrv, CopiesMatchReferenceAtEveryAlignmentAndWidth) {
     }
 }
 
+// A keyed copy of a buffer onto itself, shifted by a few pixels either way and
+// by a row, reads back what it has just written exactly as the reference's
+// pixel-by-pixel order does, at widths on both sides of the narrow rows.
+TEST(BlitDrv, KeyedCopyOntoItselfFollowsTheReferenceOrder) {
+    for (int bits : kDepths) {
+        DepthScope depth(bits);
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                for (int w : {2, 7, 15, 16, 33}) {
+                    Buf a(48, 6), ref(48, 6);
+                    a.noise(bits * 3 + w + dx * 7 + dy, kSrcKey);
+                    ref.copy_from(a);
+                    a.g->colorkey_enabled = ref.g->colorkey_enabled = 1;
+                    _RECT r = {6, 1, 6 + w, 4};
+                    EXPECT_EQ(drv_blit_BLIT(a.g, a.g, 6 + dx, 1 + dy, &r, 0, nullptr), 0);
+                    drv_blitref_BLIT(ref.g, ref.g, 6 + dx, 1 + dy, &r, 0, nullptr);
+                    EXPECT_TRUE(same_pixels(a, ref)) << label(bits, BLIT_SRC_CKEY, 6 + dx, 1 + dy) << " width " << w
+                                                     << " first diff " << first_diff(a, ref);
+                }
+    }
+}
+
 // The colour fill's fast paths (one effect through per-channel tables, the
 // plain fill, the fill that does not depend on the destination) against the
 // per-pixel reference: every effect, strengths from the weakest to full,
