@@ -210,7 +210,7 @@ const KeySpans* key_spans(drv_sGfx* src, uint32_t key) {
         src->keyspans = made;
         return made;
     }
-// A first keyed copy at this write count: only remembered.
+    // A first keyed copy at this write count: only remembered.
     if (!ks) {
         ks = (KeySpans*)malloc(sizeof(KeySpans));
         if (!ks) return nullptr;
